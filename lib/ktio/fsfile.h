@@ -1,0 +1,57 @@
+// fsfile.h - the file layer: files by name, one FsFile record per file in
+// its own movable block, result codes stored in the record.
+//
+// Each operation locks the record only for its own duration. The layer does
+// no buffering: every transfer is one system call. checkFileStatus
+// (lib/ktsync/checkfile.h) turns a stored failure into a report and a
+// return to the guard.
+#pragma once
+
+#include "lib/ktutil/ktmemw32.h"
+#include "platform/win32.h"
+
+#include <cstdint>
+
+constexpr uint32_t FS_TYPE_TEXT = 0x54455854;    // 'TEXT'
+constexpr uint32_t FS_CREATOR_MDOS = 0x6D646F73; // 'mdos'
+constexpr unsigned FS_NAME_SIZE = 260;
+
+struct FsFile {
+    HANDLE hWinFile;
+    int32_t lLastStatus; // 16-bit result code, sign-extended
+    int16_t wTagA;
+    int32_t lTagB;
+    int16_t wTagC;
+    int32_t lTagD;
+    uint32_t lFileType;
+    uint32_t lCreator;
+    char szFileName[FS_NAME_SIZE];
+    int16_t wSpare;
+    int32_t lSpare;
+};
+
+// Open modes of fsopen.
+enum : int16_t {
+    FS_MODE_READ = 1,       // read, not shared
+    FS_MODE_WRITE = 2,      // write, not shared
+    FS_MODE_READWRITE = 3,  // read and write, not shared (any other value too)
+    FS_MODE_SHARED_RW = 4,  // read and write, shared with readers and writers
+    FS_MODE_SHARED_READ = 5 // read, shared with readers
+};
+
+// Seek origins of fsseek.
+enum : int16_t { FS_FROM_START = 0, FS_FROM_CURRENT = 1, FS_FROM_END = 2 };
+
+MemHandle fsnew(const char* name, int16_t wTagA, int32_t lTagB, int32_t lTagD, int16_t wTagC);
+int16_t fsopen(MemHandle hFile, int16_t wMode);
+int16_t fscreate(MemHandle hFile, int32_t lUnused1, int32_t lUnused2);
+int16_t fsdelete(MemHandle hFile);
+int16_t fsclose(MemHandle hFile);
+void fsdispose(MemHandle hFile);
+int16_t fsread(MemHandle hFile, void* lpBuf, uint16_t uwLen);
+int16_t fswrite(MemHandle hFile, const void* lpBuf, uint16_t uwLen);
+int32_t fsread32(MemHandle hFile, void* lpBuf, int32_t lLen);
+int32_t fswrite32(MemHandle hFile, const void* lpBuf, int32_t lLen);
+int16_t fsseek(MemHandle hFile, int32_t lDistance, int16_t wOrigin);
+int32_t fstell(MemHandle hFile);
+uint32_t fsgeteof(MemHandle hFile);

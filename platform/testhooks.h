@@ -1,0 +1,52 @@
+// testhooks.h - controls the tests use to drive the platform.
+//
+// Our POSIX platform layer supports all of them. On Windows the real
+// platform cannot fail on request; there the fault and code-page controls
+// answer false and the tests that need them skip. The message-box hook
+// works on both.
+#pragma once
+
+#include "win32.h"
+
+#include <cstdint>
+
+extern "C" {
+
+// Operations whose failure a test can arrange.
+enum PlatformFaultOp {
+    PLATFORM_FAULT_ALLOC = 0,   // GlobalAlloc
+    PLATFORM_FAULT_REALLOC = 1, // GlobalReAlloc
+    PLATFORM_FAULT_LOCK = 2,    // GlobalLock
+    PLATFORM_FAULT_READ = 3,    // ReadFile
+    PLATFORM_FAULT_WRITE = 4,   // WriteFile
+    PLATFORM_FAULT_SEEK = 5,    // SetFilePointer
+    PLATFORM_FAULT_OPEN = 6,    // CreateFileA
+    PLATFORM_FAULT_COUNT = 7
+};
+
+// True when this platform can inject faults.
+bool platformTestFaultsSupported();
+// Make the nth call (1 = the next one) of op from now on fail with the
+// Win32 error dwError. Returns false where faults are not supported.
+bool platformTestInjectFault(PlatformFaultOp op, uint32_t nth, DWORD dwError);
+// Forget every arranged fault.
+void platformTestClearFaults();
+
+// Set the ANSI code page (0 returns to the one the locale names).
+// Returns false where the code page cannot be chosen by the process.
+bool platformTestSetAnsiCodePage(UINT uCodePage);
+
+// Every MessageBoxA call goes to the hook while one is set; the hook's
+// result is the box's answer. Null removes the hook.
+typedef int (*PlatformMessageBoxHook)(const char* lpszText, const char* lpszCaption, UINT uType);
+void platformTestSetMessageBoxHook(PlatformMessageBoxHook hook);
+
+// Make every GlobalReAlloc of an unlocked block move it, so that stale
+// addresses are caught (the default in our POSIX layer). No effect where
+// the platform decides.
+void platformTestSetMovingRealloc(bool bMove);
+
+// Name the file LoadLibraryA loads for "CONVHOST.DLL" (null: the default).
+// Returns false where the platform's own search applies.
+bool platformTestSetHostLibrary(const char* lpszPath);
+}

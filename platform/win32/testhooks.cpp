@@ -1,0 +1,13 @@
+// testhooks.cpp - the tests' controls on the real platform, which cannot
+// be made to fail on request or to change its ANSI code page.
+#include "platform/testhooks.h"
+
+extern "C" {
+
+bool platformTestFaultsSupported() { return false; }
+bool platformTestInjectFault(PlatformFaultOp, uint32_t, DWORD) { return false; }
+void platformTestClearFaults() {}
+bool platformTestSetAnsiCodePage(UINT) { return false; }
+void platformTestSetMovingRealloc(bool) {}
+bool platformTestSetHostLibrary(const char*) { return false; }
+}
