@@ -6,9 +6,27 @@
 // destination) and CPTOKEN_DEFAULT (1252).
 #pragma once
 
+#include "lib/ktsync/expbuff.h"
 #include "sepatext/faehost.h"
 
 #include <cstdint>
+
+// The code pages the tokens stand for. Only conversions change the two
+// "last" values: each sets them to its resolved source and destination.
+extern int16_t wWinCodePage;
+extern int16_t wDosCodePage;
+extern int16_t wLastSrcCodePage;
+extern int16_t wLastDstCodePage;
+extern int16_t wDefaultSrcCodePage;
+extern int16_t wDefaultDstCodePage;
+
+// Holds the UTF-16 form of the text during a conversion; made by the first
+// conversion that needs it and kept, only growing, while the module is
+// loaded.
+extern GrowBuffer convBuf;
+
+// Equal code pages copy at most this many bytes.
+constexpr uint32_t CP_COPY_MAX = 0x3FFFE;
 
 // Converts srcLen bytes; *lpDstLen is the destination's size in, the
 // result's length out; *lpDstCodePage the destination code page or token

@@ -28,6 +28,9 @@ struct FsFile {
     char szFileName[FS_NAME_SIZE];
     int16_t wSpare;
     int32_t lSpare;
+    // 0, or the Win32 error with which open, create and delete refuse the
+    // record because fsnew could not keep its name (too long, or none).
+    DWORD dwNameError;
 };
 
 // Open modes of fsopen.

@@ -25,7 +25,10 @@ struct KtUnwind {
     int32_t lStatus; // never 0
 };
 
-// Return to the guard with a status (sign-extended from 16 bits).
+// Return to the guard with a status (sign-extended from 16 bits); the
+// checks call it only with a nonzero status. There is nothing else to
+// return to, so it unwinds even when localJump is null (the checks have
+// shown their dialog for that).
 [[noreturn]] void ktLongJump(KtJumpBuf* localJump, int16_t wStatus);
 
 // Report kinds.
@@ -39,8 +42,8 @@ enum : int16_t {
     KIND_NOTICE = 1001,
 };
 
-void initErrorReport(ErrorReport* lpReport, int16_t wKind, int16_t wStatus,
-                     const char* lpszModule, int16_t wLine);
+void initErrorReport(ErrorReport* lpReport, int16_t wKind, int16_t wStatus, const char* lpszModule,
+                     int16_t wLine);
 void callErrorHandler(ErrorReport* lpReport);
 
 // Returns only when hMem is good and the last-error value is 0.
@@ -51,9 +54,10 @@ void reportError(int16_t wKind, int16_t wStatus, uint32_t lSysError, const char*
 void reportFileError(int16_t wStatus, const char* lpszFileName, const char* lpszModule,
                      int16_t wLine);
 
-// Fixed forms the library offers.
-[[noreturn]] void reportAndJump(KtJumpBuf* localJump, int16_t wStatus, const char* lpszModule,
-                                int16_t wLine);
+// Fixed forms the library offers. reportAndJump returns to the guard
+// unless the status is 0, which has nothing to report: it then returns to
+// its caller, since the guard could not tell a 0 from its first return.
+void reportAndJump(KtJumpBuf* localJump, int16_t wStatus, const char* lpszModule, int16_t wLine);
 void reportStatus(int16_t wStatus, const char* lpszModule, int16_t wLine);
 void reportMemError(int16_t wStatus, const char* lpszModule, int16_t wLine);
 void reportValue3(int16_t wStatus, uint32_t lValue, const char* lpszModule, int16_t wLine);
