@@ -1,0 +1,109 @@
+// engine_import.cpp - times the host's import protocol through the engine.
+//
+//   bench_engine_import ENGINE FILE
+//
+// Loads the engine module ENGINE by path and imports FILE the way a host
+// does: initializeFAE for reading, openFileForMapFAE, getMapInfoFAE,
+// closeFileFAE, openFileFAE, getRecordFAE (next) until END_OF_FILE,
+// closeFileFAE, terminateFAE. Every delivered field is touched (its size and
+// first byte are added up). Prints one line of key=value pairs: the times
+// of the whole protocol and of its field-map part, what was delivered, the
+// allocation calls of each part (when the counter is preloaded) and the
+// process's peak memory.
+#include "bench/benchutil.h"
+#include "bench/engine_api.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct Touched {
+    uint64_t fields = 0;
+    uint64_t bytes = 0;
+    uint64_t firstBytes = 0;
+    uint32_t names = 0;
+};
+Touched touched;
+
+int16_t FAE_CALL receiveField(FieldValue* lpValue) {
+    ++touched.fields;
+    touched.bytes += lpValue->lDataSize - 1;
+    touched.firstBytes += static_cast<uint8_t>(lpValue->lpText[0]);
+    return 0;
+}
+
+int16_t FAE_CALL receiveFieldInfo(FieldInfo* lpInfo) {
+    touched.names += lpInfo->szName[0] != 0;
+    return 0;
+}
+
+int failed(const char* step, int16_t status) {
+    std::printf("error=%s status=%d\n", step, status);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_engine_import ENGINE FILE\n");
+        return 2;
+    }
+    EngineApi api;
+    std::string why;
+    if (!loadEngine(argv[1], api, why)) {
+        std::printf("error=load reason=\"%s\"\n", why.c_str());
+        return 1;
+    }
+
+    FaeInstance inst{};
+    inst.lFaeId = 1;
+    FileSpec spec{};
+    spec.lFormat = FAE_FORMAT_CSVD;
+    spec.lpszFileName = argv[2];
+    MapInfo map{};
+    RecordRequest request{};
+    request.lpfnReceiveField = receiveField;
+    request.wMode = FAE_MODE_NEXT;
+
+    const int64_t allocStart = allocationCalls();
+    const double start = nowSeconds();
+    int16_t st = api.initialize(&inst, &spec, 0, FAE_DIRECTION_READ);
+    if (st != FAE_OK)
+        return failed("initializeFAE", st);
+    if ((st = api.openFileForMap(&inst, &spec)) != FAE_OK)
+        return failed("openFileForMapFAE", st);
+    if ((st = api.getMapInfo(&inst, receiveFieldInfo, &map)) != FAE_OK)
+        return failed("getMapInfoFAE", st);
+    if ((st = api.closeFile(&inst, 0, 0)) != FAE_OK)
+        return failed("closeFileFAE", st);
+    const double mapped = nowSeconds();
+    const int64_t allocMapped = allocationCalls();
+
+    if ((st = api.openFile(&inst, &spec, 0)) != FAE_OK)
+        return failed("openFileFAE", st);
+    uint64_t records = 0;
+    while ((st = api.getRecord(&inst, &request)) == FAE_OK)
+        ++records;
+    if (st != END_OF_FILE)
+        return failed("getRecordFAE", st);
+    const int64_t allocRecords = allocationCalls();
+    if ((st = api.closeFile(&inst, 0, 0)) != FAE_OK)
+        return failed("closeFileFAE", st);
+    if ((st = api.terminate(&inst)) != FAE_OK)
+        return failed("terminateFAE", st);
+    const double end = nowSeconds();
+    const int64_t allocEnd = allocationCalls();
+
+    std::printf("seconds=%.6f map_seconds=%.6f records=%" PRIu64 " fields=%" PRIu64
+                " text_bytes=%" PRIu64 " first_bytes=%" PRIu64 " names=%u percent=%d",
+                end - start, mapped - start, records, touched.fields, touched.bytes,
+                touched.firstBytes, touched.names, request.wPercent);
+    if (allocStart >= 0)
+        std::printf(" allocs_map=%" PRId64 " allocs_records=%" PRId64 " allocs_total=%" PRId64,
+                    allocMapped - allocStart, allocRecords - allocMapped, allocEnd - allocStart);
+    std::printf(" peak_kib=%ld\n", peakRssKiB());
+    return 0;
+}

@@ -1,0 +1,70 @@
+"""The Python side of the benchmarks: the standard csv module.
+
+    peer_python.py import FILE
+    peer_python.py export POOL RECORDS OUT
+
+import reads FILE with csv.reader (newline='', every field touched: its
+length is added up and empty ones are told apart). export writes the same
+header row and records as bench_engine_export with csv.writer, every field
+quoted, lines ended by CR LF. Text is decoded and encoded as Latin-1, which
+keeps every byte as it is. Each prints one line of key=value pairs in the
+form of the engine programs.
+"""
+
+import csv
+import os
+import resource
+import sys
+import time
+
+
+def peak_kib():
+    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+
+
+def run_import(path):
+    records = fields = text_bytes = 0
+    start = time.perf_counter()
+    with open(path, newline="", encoding="latin-1") as f:
+        for row in csv.reader(f):
+            records += 1
+            fields += len(row) - row.count("")
+            text_bytes += sum(map(len, row))
+    seconds = time.perf_counter() - start
+    print(f"seconds={seconds:.6f} records={records} fields={fields} "
+          f"text_bytes={text_bytes} peak_kib={peak_kib()}")
+
+
+def column_name(n):
+    return f"Spalte {n}"
+
+
+def run_export(pool_path, records, out):
+    with open(pool_path, newline="", encoding="latin-1") as f:
+        rows = list(csv.reader(f))
+    names = [column_name(n) for n in range(1, len(rows[0]) + 1)]
+    start = time.perf_counter()
+    with open(out, "w", newline="", encoding="latin-1") as f:
+        writer = csv.writer(f, quoting=csv.QUOTE_ALL, lineterminator="\r\n")
+        writer.writerow(names)
+        count = len(rows)
+        for n in range(records):
+            writer.writerow(rows[n % count])
+    seconds = time.perf_counter() - start
+    print(f"seconds={seconds:.6f} records={records} out_bytes={os.path.getsize(out)} "
+          f"peak_kib={peak_kib()}")
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == "import":
+        run_import(argv[2])
+    elif len(argv) == 5 and argv[1] == "export":
+        run_export(argv[2], int(argv[3]), argv[4])
+    else:
+        sys.stderr.write(__doc__)
+        return 2
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
