@@ -1,0 +1,138 @@
+// context.cpp - allocating and freeing the context, and binding its stream
+// to a file for reading or writing.
+#include "delimfae/context.h"
+
+#include "delimfae/frame.h"
+#include "lib/ktio/fsfile.h"
+#include "lib/ktsync/checkfile.h"
+#include "lib/ktsync/jumperrs.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int16_t LINE_ALLOC_CONTEXT = 693;
+constexpr int16_t LINE_ALLOC_FIELDBUF = 698;
+constexpr int16_t LINE_OPEN_READ = 817;
+constexpr int16_t LINE_DELETE = 843;
+constexpr int16_t LINE_CREATE = 845;
+constexpr int16_t LINE_OPEN_WRITE = 848;
+constexpr int16_t LINE_CLOSE = 907;
+
+// The values the engine gives every FsFile record it creates.
+constexpr int16_t FS_TAG_A = 0;
+constexpr int32_t FS_TAG_B = 0;
+constexpr int32_t FS_TAG_D = 0;
+constexpr int16_t FS_TAG_C = 1001;
+
+// A block that was allocated but cannot be locked is a memory failure too.
+[[noreturn]] void failLock(int16_t wLine) {
+    reportMemError(memFullErr, kEngineModule, wLine);
+    ktLongJump(&jumpGuard, memFullErr);
+}
+
+MemHandle newFileRecord(const FileSpec& spec, int16_t wLine) {
+    TextStream& s = curContext->stream;
+    tsInit(s);
+    s.hFsFile = fsnew(spec.lpszFileName, FS_TAG_A, FS_TAG_B, FS_TAG_D, FS_TAG_C);
+    checkMemHandle(s.hFsFile, &jumpGuard, kEngineModule, wLine);
+    return s.hFsFile;
+}
+
+} // namespace
+
+FaeContext* allocContext() {
+    const MemHandle h = memnew(static_cast<int32_t>(sizeof(FaeContext)));
+    checkMemHandle(h, &jumpGuard, kEngineModule, LINE_ALLOC_CONTEXT);
+    auto* ctx = static_cast<FaeContext*>(memlock(h));
+    if (!ctx) {
+        memfree(h);
+        failLock(LINE_ALLOC_CONTEXT);
+    }
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->hSelf = h;
+    try {
+        gbinit(&ctx->fieldBuf, static_cast<int32_t>(FIELD_BUF_SIZE));
+        checkMemHandle(ctx->fieldBuf.hBlock, &jumpGuard, kEngineModule, LINE_ALLOC_FIELDBUF);
+        if (!ctx->fieldBuf.lpData)
+            failLock(LINE_ALLOC_FIELDBUF);
+    } catch (...) {
+        // The context is of no use without its field buffer.
+        freeContext(ctx);
+        throw;
+    }
+    // A new block's bytes are not cleared; the tokenizer counts on zeros.
+    std::memset(ctx->fieldBuf.lpData, 0, ctx->fieldBuf.lCapacity);
+    return ctx;
+}
+
+void freeContext(FaeContext* ctx) {
+    if (!ctx)
+        return;
+    // A file record whose file never opened holds no system handle; it goes
+    // with the context.
+    TextStream& s = ctx->stream;
+    if (s.hFsFile && s.lOpenState == TS_NEVER_OPENED) {
+        fsdispose(s.hFsFile);
+        s.hFsFile = nullptr;
+    }
+    gbrelease(&ctx->fieldBuf);
+    memfree(ctx->hSelf);
+}
+
+void dropContext(FaeInstance* lpInst) {
+    freeContext(curContext);
+    curContext = nullptr;
+    lpInst->lpContext = nullptr;
+}
+
+void setDelimMode() {
+    FaeContext& ctx = *curContext;
+    ctx.wDelimMode = (ctx.lFormat == FAE_FORMAT_CSV || ctx.lFormat == FAE_FORMAT_CSVD) ? 1 : 0;
+}
+
+int16_t openForReading(const FileSpec& spec) {
+    TextStream& s = curContext->stream;
+    const MemHandle h = newFileRecord(spec, LINE_OPEN_READ);
+    const int16_t status = fsopen(h, FS_MODE_READ);
+    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_READ);
+    s.lFileSize = fsgeteof(h);
+    s.lOpenState = TS_OPEN_READ;
+    return status;
+}
+
+int16_t openForWriting(const FileSpec& spec) {
+    FaeContext& ctx = *curContext;
+    TextStream& s = ctx.stream;
+    const MemHandle h = newFileRecord(spec, LINE_DELETE);
+    if (fsdelete(h) != fnfErr) // a missing file is what we want
+        checkFileStatus(h, &jumpGuard, kEngineModule, LINE_DELETE);
+    fscreate(h, 0, 0);
+    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_CREATE);
+    const int16_t status = fsopen(h, FS_MODE_SHARED_RW);
+    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_WRITE);
+    s.lOpenState = TS_OPEN_WRITE;
+    ctx.lFormat = spec.lFormat;
+    setDelimMode();
+    return status;
+}
+
+int16_t closeStream() {
+    FaeContext& ctx = *curContext;
+    TextStream& s = ctx.stream;
+    if (ctx.wDirection == FAE_DIRECTION_WRITE && s.lOpenState == TS_OPEN_WRITE)
+        tsFlush(s);
+    int16_t status = 0;
+    if (s.hFsFile && s.lOpenState != TS_CLOSED) {
+        // Only a file that was opened is closed; after a failed open the
+        // record alone is released.
+        if (s.lOpenState != TS_NEVER_OPENED) {
+            status = fsclose(s.hFsFile);
+            checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_CLOSE);
+        }
+        fsdispose(s.hFsFile);
+    }
+    s.hFsFile = nullptr;
+    s.lOpenState = TS_CLOSED;
+    return status;
+}

@@ -1,0 +1,158 @@
+// record_reader.cpp - getRecordFAE: positioning on a record in one of five
+// modes and handing its non-empty fields to the host.
+#include "delimfae/context.h"
+#include "delimfae/frame.h"
+#include "delimfae/tokenizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t FULL_PERCENT = 100;
+
+bool namesInFirstRow() {
+    return curContext->mapInfo.wNamesInFirstRow != 0;
+}
+
+// Back to the first record: the top of the file, past the row of names.
+void rewind() {
+    tsRewind(curContext->stream);
+    if (namesInFirstRow())
+        skipHeaderRow();
+}
+
+// Skips up to lCount lines, fewer when the file ends first.
+void skipLines(uint32_t lCount) {
+    for (uint32_t i = 0; i < lCount; ++i) {
+        if (skipLine() != 0)
+            return;
+    }
+}
+
+void deliverField(const RecordRequest& req, int16_t wFieldNum, uint32_t lLen) {
+    FieldValue value;
+    std::memset(&value, 0, sizeof value);
+    value.wFieldNum = wFieldNum;
+    value.wHostWord4 = 1;
+    value.wType = 1;
+    value.wCodePage = CPTOKEN_DOS;
+    value.wHostWord12 = 1;
+    value.lDataSize = lLen + 1;
+    value.lpText = curContext->fieldBuf.lpData;
+    if (req.lpfnReceiveField)
+        req.lpfnReceiveField(&value);
+}
+
+// Reads the next record with data from the current position; 0, or
+// END_OF_FILE when none is left.
+int16_t deliverRecord(RecordRequest& req) {
+    TextStream& s = curContext->stream;
+    uint32_t delivered = 0;
+    int16_t wFieldNum = 0;
+    int16_t status;
+    for (;;) {
+        uint32_t lLen = 0;
+        status = getField(&lLen);
+        if (status == 0) {
+            ++wFieldNum;
+            if (lLen != 0) {
+                deliverField(req, wFieldNum, lLen);
+                ++delivered;
+            }
+            continue;
+        }
+        if (status == END_OF_RECORD && delivered == 0) {
+            wFieldNum = 0; // a row without data is passed over
+            continue;
+        }
+        break;
+    }
+    if (s.lFileSize != 0) {
+        // The file may have grown since it was measured.
+        const uint64_t percent = uint64_t(tsBytePos(s)) * FULL_PERCENT / s.lFileSize;
+        req.wPercent = static_cast<int16_t>(std::min(percent, FULL_PERCENT));
+    }
+    ++s.lRecord;
+    return status == END_OF_RECORD ? 0 : END_OF_FILE;
+}
+
+int16_t getFirstRecord(RecordRequest& req) {
+    rewind();
+    const int16_t status = deliverRecord(req);
+    curContext->stream.lRecord = 1;
+    return status;
+}
+
+int16_t getNextRecord(RecordRequest& req) {
+    if (namesInFirstRow() && curContext->stream.lRecord == 0)
+        skipHeaderRow();
+    const int16_t status = deliverRecord(req);
+    if (status == END_OF_FILE && curContext->wOption == FAE_OPTION_WRAP)
+        return getFirstRecord(req);
+    return status;
+}
+
+int16_t getPreviousRecord(RecordRequest& req) {
+    const int32_t target = curContext->stream.lRecord - 1;
+    rewind();
+    if (target < 1)
+        return END_OF_FILE;
+    skipLines(static_cast<uint32_t>(target - 1));
+    const int16_t status = deliverRecord(req);
+    curContext->stream.lRecord = target;
+    return status;
+}
+
+int16_t getLastRecord(RecordRequest& req) {
+    const int64_t n = curContext->fieldStats.lRecords;
+    rewind();
+    const int64_t skip = namesInFirstRow() ? n - 2 : n - 1;
+    if (skip < 0)
+        return END_OF_FILE;
+    skipLines(static_cast<uint32_t>(skip));
+    const int16_t status = deliverRecord(req);
+    curContext->stream.lRecord = static_cast<int32_t>(namesInFirstRow() ? n - 1 : n);
+    return status;
+}
+
+int16_t getRecordAt(RecordRequest& req) {
+    TextStream& s = curContext->stream;
+    const int32_t b = req.wRecord;
+    const int32_t a = s.lRecord + 1;
+    if (b > a) {
+        skipLines(static_cast<uint32_t>(b - a));
+    } else if (b < a) {
+        rewind();
+        // For b of 0 or less the unsigned count runs to the end of the file.
+        skipLines(static_cast<uint32_t>(b - 1));
+    }
+    const int16_t status = deliverRecord(req);
+    s.lRecord = b;
+    return status;
+}
+
+} // namespace
+
+extern "C" int16_t FAE_CALL getRecordFAE(FaeInstance* lpInst, RecordRequest* lpRequest) {
+    if (!lpRequest)
+        return paramErr;
+    return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
+        if (ctx.wDirection == FAE_DIRECTION_WRITE)
+            return 0;
+        switch (lpRequest->wMode) {
+        case FAE_MODE_FIRST:
+            return getFirstRecord(*lpRequest);
+        case FAE_MODE_NEXT:
+            return getNextRecord(*lpRequest);
+        case FAE_MODE_PREVIOUS:
+            return getPreviousRecord(*lpRequest);
+        case FAE_MODE_LAST:
+            return getLastRecord(*lpRequest);
+        case FAE_MODE_AT:
+            return getRecordAt(*lpRequest);
+        default:
+            return 0;
+        }
+    });
+}

@@ -1,0 +1,165 @@
+// textstream.cpp - refill, rewind, line skipping and the write side of the
+// text stream.
+#include "delimfae/textstream.h"
+
+#include "delimfae/frame.h"
+#include "lib/ktio/fsfile.h"
+#include "lib/ktsync/checkfile.h"
+#include "platform/leadbyte.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int16_t LINE_REWIND = 1880;
+constexpr int16_t LINE_REFILL = 1905;
+constexpr int16_t LINE_PUTCHAR = 1950;
+constexpr int16_t LINE_FLUSH = 1962;
+
+void setEmptyState(TextStream& s) {
+    s.lpBufStart = s.buffer;
+    s.lpCursor = s.buffer;
+    s.lpDataEnd = s.buffer + TS_BUFSIZE;
+    s.lpBufEnd = s.buffer + TS_BUFSIZE;
+    s.lpRefill = nullptr;
+    s.lpFastEnd = s.buffer;
+}
+
+void setClasses(TextStream& s) {
+    const LeadByteTable& lead = platformLeadBytes();
+    for (unsigned b = 0; b < 256; ++b)
+        s.abClass[b] = lead.isLead(static_cast<unsigned char>(b)) ? CC_LEAD : 0;
+    s.abClass['\r'] = CC_LINE;
+    s.abClass['\n'] = CC_LINE;
+    s.abClass['"'] = CC_QUOTE;
+    s.abClass[','] = CC_COMMA;
+    s.abClass['\t'] = CC_TAB;
+}
+
+// Where the inline path of tsGetChar must hand over to the slow one.
+void setFastEnd(TextStream& s) {
+    if (s.lEofCount != 0 || !s.lpRefill)
+        s.lpFastEnd = s.lpBufStart;
+    else if (s.lpDataEnd >= s.lpBufEnd)
+        s.lpFastEnd = s.lpRefill;
+    else
+        s.lpFastEnd = s.lpDataEnd - 1; // the last byte decides alone whether it pairs
+}
+
+// Reads the next block from the cursor's byte on. A stream without a file
+// reads as an empty one.
+void refill(TextStream& s) {
+    if (!s.hFsFile) {
+        s.uwBytesRead = 0;
+        s.lpCursor = s.buffer;
+        s.lpDataEnd = s.buffer;
+        return;
+    }
+    if (s.lpRefill) // step back over the bytes not yet consumed
+        fsseek(s.hFsFile, static_cast<int32_t>(s.lpCursor - s.lpBufEnd), FS_FROM_CURRENT);
+    s.lReadPos = static_cast<uint32_t>(fstell(s.hFsFile));
+    const int16_t got = fsread(s.hFsFile, s.buffer, TS_BUFSIZE);
+    checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_REFILL);
+    s.uwBytesRead = static_cast<uint16_t>(got);
+    s.lpCursor = s.buffer;
+    s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;
+    s.lpDataEnd = s.buffer + s.uwBytesRead;
+}
+
+} // namespace
+
+void tsInit(TextStream& s) {
+    std::memset(&s, 0, sizeof s);
+    s.uwCapacity = TS_BUFSIZE;
+    setClasses(s);
+    setEmptyState(s);
+}
+
+void tsRewind(TextStream& s) {
+    if (s.hFsFile) {
+        fsseek(s.hFsFile, 0, FS_FROM_START);
+        checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_REWIND);
+    }
+    s.uwBytesRead = 0;
+    s.lEofCount = 0;
+    s.lReadPos = 0;
+    s.uwFill = 0;
+    s.lRecord = 0;
+    s.wLastStatus = 0;
+    s.lLastTerm = 0;
+    setEmptyState(s);
+    std::memset(s.buffer, 0, sizeof s.buffer);
+}
+
+int32_t tsGetCharSlow(TextStream& s) {
+    if (s.lpCursor >= s.lpDataEnd)
+        ++s.lEofCount;
+    if (s.lEofCount != 0) {
+        s.lpFastEnd = s.lpBufStart;
+        return 0;
+    }
+    // Only a read that filled the buffer can be followed by another one.
+    if (s.lpDataEnd >= s.lpBufEnd && (!s.lpRefill || s.lpCursor >= s.lpRefill)) {
+        refill(s);
+        if (s.uwBytesRead == 0) {
+            ++s.lEofCount;
+            s.lpFastEnd = s.lpBufStart;
+            return 0;
+        }
+    }
+    setFastEnd(s);
+    uint8_t* p = s.lpCursor;
+    const uint8_t b = *p;
+    if ((s.abClass[b] & CC_LEAD) && p + 1 < s.lpDataEnd) {
+        s.lpCursor = p + 2;
+        return static_cast<int32_t>(b) << 8 | p[1];
+    }
+    s.lpCursor = p + 1;
+    return b;
+}
+
+int16_t skipLine() {
+    TextStream& s = curContext->stream;
+    uint32_t count = 0;
+    int32_t c;
+    do {
+        c = tsGetChar(s);
+        if (s.lEofCount != 0)
+            return count == 0 ? END_OF_FILE : 0;
+        ++count;
+    } while (c != '\r' && c != '\n');
+    const int32_t next = tsPeekChar(s);
+    if (next == '\r' || next == '\n')
+        tsGetChar(s);
+    ++s.lRecord;
+    return 0;
+}
+
+int16_t skipHeaderRow() {
+    const int16_t status = skipLine();
+    if (status == 0)
+        --curContext->stream.lRecord;
+    return status;
+}
+
+void tsWriteFull(TextStream& s) {
+    fswrite(s.hFsFile, s.buffer, s.uwCapacity);
+    checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_PUTCHAR);
+    s.uwFill = 0;
+}
+
+void tsPutQuoted(TextStream& s, const uint8_t* lpBytes, uint32_t uLen) {
+    for (uint32_t i = 0; i < uLen; ++i) {
+        if (lpBytes[i] == '"')
+            tsPutChar(s, '"');
+        tsPutChar(s, lpBytes[i]);
+    }
+}
+
+void tsFlush(TextStream& s) {
+    if (s.uwFill == 0)
+        return;
+    fswrite(s.hFsFile, s.buffer, s.uwFill);
+    checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_FLUSH);
+    s.uwFill = 0;
+}

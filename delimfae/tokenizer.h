@@ -1,0 +1,9 @@
+// tokenizer.h - cutting the stream of curContext into fields and records.
+#pragma once
+
+#include <cstdint>
+
+// One field per call: 0 with the field's text at the start of curContext's
+// fieldBuf (zero-terminated, *lpLen bytes long); END_OF_RECORD when the
+// record has no more fields; END_OF_FILE when no records remain.
+int16_t getField(uint32_t* lpLen);
