@@ -1,0 +1,38 @@
+// export.h - writing a file through one engine instance: initialize for
+// writing, open, hand over the map (and the row of names), put records.
+#pragma once
+
+#include "host/engine.h"
+#include "host/records.h"
+
+#include <string>
+#include <vector>
+
+class ExportSession {
+  public:
+    // Creates the file at path (replacing one of that name) in the catalogue
+    // format lFormat (FAE_FORMAT_CSVD or FAE_FORMAT_TSVD). Failures name the
+    // file as shownName. Throws CommandError.
+    ExportSession(const Engine& engine, const std::string& path, uint32_t lFormat,
+                  const std::string& shownName);
+    ExportSession(const ExportSession&) = delete;
+    ExportSession& operator=(const ExportSession&) = delete;
+
+    // Hands the engine the map; with names (in the file's code page), the
+    // first row written holds them.
+    void writeMap(const std::vector<MapField>* lpNames);
+    // Writes one record; a record with fewer fields is padded with empty
+    // ones up to nColumns, so that every row has the columns of the map.
+    void writeRecord(const RecordBuffer& record, int16_t nColumns);
+    // Writes out what is pending and closes the file; throws CommandError
+    // when that fails. Without it the destructor aborts the instance.
+    void finish();
+
+  private:
+    const Engine& engine_;
+    std::string path_;
+    std::string shown_;
+    FaeInstance inst_;
+    InstanceGuard guard_{engine_, &inst_};
+    FileSpec spec_{};
+};

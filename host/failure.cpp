@@ -1,0 +1,79 @@
+// failure.cpp - result codes by name and the failure line.
+#include "host/failure.h"
+
+#include "host/convhost/convhost.h"
+#include "sepatext/faehost.h"
+
+namespace {
+
+struct StatusText {
+    int16_t wStatus;
+    const char* lpszName;
+    const char* lpszMeaning;
+};
+
+constexpr StatusText kStatusTexts[] = {
+    {END_OF_FILE, "END_OF_FILE", "no more records"},
+    {END_OF_RECORD, "END_OF_RECORD", "no more fields"},
+    {NOT_RECOGNIZED, "NOT_RECOGNIZED", "not delimited text the engine can read"},
+    {CONVERSION_FAILED, "CONVERSION_FAILED", "a code-page conversion failed"},
+    {BUFFER_TOO_SMALL, "BUFFER_TOO_SMALL", "a code-page conversion did not fit"},
+    {dskFulErr, "dskFulErr", "the disk is full"},
+    {ioErr, "ioErr", "read or write fault"},
+    {fnfErr, "fnfErr", "no such file or path"},
+    {fLckdErr, "fLckdErr", "the file is locked or in use by another program"},
+    {paramErr, "paramErr", "invalid parameter"},
+    {permErr, "permErr", "access denied"},
+    {memFullErr, "memFullErr", "not enough memory"},
+    // Win32 errors without a result code of their own pass through.
+    {6, "ERROR_INVALID_HANDLE", "invalid handle"},
+    {80, "ERROR_FILE_EXISTS", "the file exists"},
+};
+
+const StatusText* findStatus(int16_t wStatus) {
+    for (const StatusText& t : kStatusTexts)
+        if (t.wStatus == wStatus)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view statusName(int16_t wStatus) {
+    const StatusText* t = findStatus(wStatus);
+    return t ? t->lpszName : "";
+}
+
+std::string statusMeaning(int16_t wStatus) {
+    const StatusText* t = findStatus(wStatus);
+    return t ? t->lpszMeaning : "failure " + std::to_string(wStatus);
+}
+
+std::string describeFailure(int16_t wStatus) {
+    std::string s = statusMeaning(wStatus) + " (";
+    const std::string_view name = statusName(wStatus);
+    if (!name.empty())
+        s.append(name).append(" ");
+    s += std::to_string(wStatus);
+    const int n = convhostReportCount();
+    HostReport r;
+    if (n > 0 && convhostReportAt(n - 1, &r)) {
+        s += ", reported by ";
+        s += r.szSourceFile[0] ? r.szSourceFile : "an unnamed module";
+        s += " line " + std::to_string(r.report.lSourceLine);
+    }
+    return s + ")";
+}
+
+void clearReports() {
+    convhostClearReports();
+}
+
+void failWithStatus(std::string_view what, const std::string& file, int16_t wStatus,
+                    std::string_view detail) {
+    std::string s(what);
+    s += " " + file + ": " + describeFailure(wStatus);
+    if (!detail.empty())
+        s.append(": ").append(detail);
+    throw CommandError(s);
+}

@@ -1,0 +1,139 @@
+// main.cpp - the sepatext command: a host of the engine module on the
+// command line.
+#include "host/cli.h"
+#include "host/commands.h"
+#include "host/engine.h"
+#include "host/failure.h"
+#include "host/sys.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr const char* kProgram = "sepatext";
+
+const OptionSpec kVersionOptions[] = {{"--module", true}, {"--version", false}};
+
+int printVersion(const Args& args) {
+    const ParsedArgs parsed = parseArgs(args, kVersionOptions, kProgram);
+    const Engine engine(modulePathFrom(parsed));
+    const std::string version = engine.loadString(10001);
+    if (version.empty())
+        throw CommandError("the engine module " + engine.path() + " holds no version string");
+    std::printf("%s %s (engine module %s)\n", kProgram, version.c_str(), engine.path().c_str());
+    return 0;
+}
+
+bool printHelp(const std::string& command) {
+    const std::string text = helpText(command);
+    if (text.empty())
+        return false;
+    std::fputs(text.c_str(), stdout);
+    return true;
+}
+
+// True when an option appears before "--".
+bool hasOption(const Args& args, const char* lpszName) {
+    for (const std::string& a : args) {
+        if (a == "--")
+            return false;
+        if (a == lpszName)
+            return true;
+    }
+    return false;
+}
+
+int run(const Args& all) {
+    // Options before the command apply to it.
+    Args leading;
+    size_t i = 0;
+    while (i < all.size() && all[i].size() > 1 && all[i][0] == '-') {
+        leading.push_back(all[i]);
+        if (all[i] == "--module" && i + 1 < all.size())
+            leading.push_back(all[++i]);
+        ++i;
+    }
+    if (i == all.size()) {
+        if (hasOption(leading, "--help") || hasOption(leading, "-h")) {
+            printHelp("");
+            return 0;
+        }
+        if (hasOption(leading, "--version"))
+            return printVersion(leading);
+        if (leading.empty())
+            throw UsageError(std::string(kProgram) + ": no command given (see " + kProgram +
+                             " --help)");
+        usageError(kProgram, "unknown option " + leading.front());
+    }
+
+    const std::string command = all[i];
+    Args args(all.begin() + static_cast<long>(i) + 1, all.end());
+    args.insert(args.end(), leading.begin(), leading.end());
+
+    if (command == "help") {
+        const std::string topic = args.empty() ? "" : args.front();
+        if (!printHelp(topic))
+            usageError(kProgram, "no such command: " + topic);
+        return 0;
+    }
+    if (helpText(command).empty() || command.empty())
+        usageError(kProgram, "no such command: " + command);
+    if (hasOption(args, "--help") || hasOption(args, "-h")) {
+        printHelp(command);
+        return 0;
+    }
+    if (hasOption(args, "--version")) {
+        Args versionArgs;
+        for (size_t k = 0; k < args.size(); ++k)
+            if (args[k] == "--module" && k + 1 < args.size()) {
+                versionArgs.push_back(args[k]);
+                versionArgs.push_back(args[++k]);
+            }
+        return printVersion(versionArgs);
+    }
+
+    if (command == "formats")
+        return runFormats(args);
+    if (command == "recognize")
+        return runRecognize(args);
+    if (command == "show")
+        return runShow(args);
+    return runConvert(args);
+}
+
+} // namespace
+
+std::string modulePathFrom(const ParsedArgs& args) {
+    const auto path = args.value("--module");
+    return path ? *path : defaultModulePath();
+}
+
+int main(int argc, char** argv) {
+    prepareConsoleOutput();
+    int status = 1;
+    try {
+        status = run(Args(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    } catch (const CommandError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: not enough memory\n", kProgram);
+        return 1;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+        return 1;
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write standard output\n", kProgram);
+        return 1;
+    }
+    return status;
+}

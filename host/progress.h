@@ -1,0 +1,23 @@
+// progress.h - the progress bar convert shows on a terminal.
+#pragma once
+
+#include <string>
+
+class ProgressBar {
+  public:
+    // Shown only when standard error is a terminal.
+    explicit ProgressBar(std::string label);
+    ~ProgressBar();
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    // Redraws when the percentage has changed.
+    void update(int nPercent);
+    // Clears the bar's line.
+    void done();
+
+  private:
+    std::string label_;
+    bool bShown_;
+    int nLast_ = -1;
+};

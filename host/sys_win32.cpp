@@ -1,0 +1,24 @@
+// sys_win32.cpp - target services on Windows.
+#include "host/sys.h"
+#include "platform/win32.h"
+
+#include <io.h>
+#include <stdio.h>
+
+std::string programPath() {
+    char szPath[MAX_PATH * 4];
+    const DWORD n = GetModuleFileNameA(nullptr, szPath, sizeof szPath);
+    if (n == 0 || n >= sizeof szPath)
+        return std::string();
+    return std::string(szPath, n);
+}
+
+bool stderrIsTerminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
+
+// A console shows the UTF-8 the command writes only in code page 65001.
+void prepareConsoleOutput() {
+    if (_isatty(_fileno(stdout)) || _isatty(_fileno(stderr)))
+        SetConsoleOutputCP(CP_UTF8);
+}

@@ -1,0 +1,31 @@
+// table.h - an aligned text table for a terminal.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Display width of a text: code points for UTF-8, bytes otherwise.
+size_t displayWidth(std::string_view text, bool bUtf8);
+
+class TextTable {
+  public:
+    // bUtf8: the cells hold UTF-8 (else single-byte text, one column a byte).
+    explicit TextTable(bool bUtf8) : bUtf8_(bUtf8) {}
+
+    void setHeader(std::vector<std::string> cells) { header_ = std::move(cells); }
+    void addRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
+    // Numbers read better aligned to the right.
+    void alignRight(size_t column);
+
+    // The header, a line of dashes under it, then the rows; columns two
+    // blanks apart, no blanks at the end of a line.
+    void print(std::FILE* out) const;
+
+  private:
+    bool bUtf8_;
+    std::vector<std::string> header_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<bool> right_;
+};
