@@ -1,0 +1,190 @@
+// Writing through the whole life of an instance: the file replaced or
+// created, output held in the stream until the close, option 99, abortFAE,
+// and write failures (arranged on the POSIX platform only).
+#include "tests/engine/writer_host.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using WriterLifecycle = WriterTest;
+
+void writeFile(const std::string& path, const std::string& data) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+// A comma-mode line of exactly 32000 bytes: the stream's whole buffer.
+const std::string kFullLineText(31996, 'a');
+const std::string kFullLine = "\"" + kFullLineText + "\"\r\n";
+
+TEST_F(WriterLifecycle, OpeningReplacesAnExistingFile) {
+    writeFile(path, "an older and longer content\r\n");
+    begin(FAE_FORMAT_CSVD);
+    EXPECT_EQ("", contents());
+    record({{1, "new"}});
+    finish();
+    EXPECT_EQ("\"new\"\r\n", contents());
+}
+
+TEST_F(WriterLifecycle, OpeningCreatesAMissingFile) {
+    begin(FAE_FORMAT_TSVD);
+    finish();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    EXPECT_NE(nullptr, f);
+    if (f)
+        std::fclose(f);
+}
+
+TEST_F(WriterLifecycle, OutputWaitsInTheBufferUntilTheClose) {
+    begin(FAE_FORMAT_CSVD);
+    record({{1, kFullLineText}});
+    EXPECT_EQ("", contents()); // the buffer is full, not yet written
+    record({{1, "b"}});
+    EXPECT_EQ(kFullLine, contents()); // the next byte wrote it out
+    EXPECT_EQ(0, api.closeFile(&inst, 0, 0));
+    EXPECT_EQ(kFullLine + "\"b\"\r\n", contents());
+    EXPECT_EQ(0, api.closeFile(&inst, 0, 0)); // a second close has nothing to do
+    EXPECT_EQ(0, api.terminate(&inst));
+    EXPECT_EQ(nullptr, inst.lpContext);
+}
+
+TEST_F(WriterLifecycle, OptionWrapKeepsTheFileOpenUntilAbort) {
+    begin(FAE_FORMAT_CSVD, FAE_OPTION_WRAP);
+    record({{1, "a"}});
+    EXPECT_EQ(0, api.closeFile(&inst, 0, 0));
+    EXPECT_EQ("", contents());
+    record({{1, "b"}}); // still the same file
+    EXPECT_EQ(0, api.abort(&inst));
+    EXPECT_EQ(nullptr, inst.lpContext);
+    EXPECT_EQ("\"a\"\r\n\"b\"\r\n", contents());
+}
+
+TEST_F(WriterLifecycle, AbortWritesPendingOutput) {
+    begin(FAE_FORMAT_TSVD);
+    record({{1, "a"}, {2, "b"}});
+    EXPECT_EQ(0, api.abort(&inst));
+    EXPECT_EQ(nullptr, inst.lpContext);
+    EXPECT_EQ("a\tb\r\n", contents());
+}
+
+TEST_F(WriterLifecycle, TwoWritingInstancesKeepTheirOwnFiles) {
+    const std::string path2 = path + ".2";
+    std::remove(path2.c_str());
+    FaeInstance inst2{};
+    FileSpec spec2{};
+    spec2.lpszFileName = path2.c_str();
+    spec2.lFormat = FAE_FORMAT_TSVD;
+    begin(FAE_FORMAT_CSVD);
+    ASSERT_EQ(0, api.initialize(&inst2, &spec2, 0, FAE_DIRECTION_WRITE));
+    ASSERT_EQ(0, api.openFile(&inst2, &spec2, 0));
+    std::vector<FieldInfo> names = {hostFieldInfo(1, "n1"), hostFieldInfo(2, "n2")};
+    EXPECT_EQ(0, putNames(names));
+    for (int i = 0; i < 3; ++i) {
+        record({{1, "one" + std::to_string(i)}});
+        HostRecord rec({{1, "two" + std::to_string(i)}, {2, "x"}});
+        rec.script();
+        EXPECT_EQ(0, api.putRecord(&inst2, scriptedSupplyField));
+    }
+    EXPECT_EQ(0, api.closeFile(&inst2, 0, 0));
+    EXPECT_EQ(0, api.terminate(&inst2));
+    finish();
+    EXPECT_EQ("\"n1\",\"n2\"\r\n\"one0\"\r\n\"one1\"\r\n\"one2\"\r\n", contents());
+    std::ifstream in(path2, std::ios::binary);
+    EXPECT_EQ("two0\tx\r\ntwo1\tx\r\ntwo2\tx\r\n",
+              std::string(std::istreambuf_iterator<char>(in), {}));
+    in.close();
+    std::remove(path2.c_str());
+}
+
+// Write failures. The POSIX platform fails the nth WriteFile on request.
+class WriterFailure : public WriterTest {
+  protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        if (!platformTestFaultsSupported())
+            GTEST_SKIP() << "this platform cannot be made to fail";
+    }
+
+    void failNextWrite() {
+        ASSERT_TRUE(platformTestInjectFault(PLATFORM_FAULT_WRITE, 1, ERROR_DISK_FULL));
+    }
+
+    // The one report the failure produced.
+    void expectOneReport(int32_t lLine) {
+        const auto reports = takeReports();
+        ASSERT_EQ(1u, reports.size());
+        const ErrorReport& r = reports[0].report;
+        EXPECT_EQ(KIND_FILE_REPORT, r.lKind);
+        EXPECT_EQ(dskFulErr, r.lStatus);
+        EXPECT_EQ(static_cast<uint32_t>(ERROR_DISK_FULL), r.lSysError);
+        EXPECT_EQ(lLine, r.lSourceLine);
+        EXPECT_STREQ("delimfae", reports[0].szSourceFile);
+        EXPECT_EQ(path, reports[0].szFileName);
+    }
+
+    static constexpr int32_t KIND_FILE_REPORT = 1;
+};
+
+TEST_F(WriterFailure, AFullBufferThatCannotBeWrittenEndsTheRecord) {
+    begin(FAE_FORMAT_CSVD);
+    record({{1, kFullLineText}});
+    failNextWrite();
+    HostRecord rec({{1, "b"}});
+    EXPECT_EQ(dskFulErr, putRecord(rec));
+    expectOneReport(1950);
+    EXPECT_EQ("", contents());
+    // The bytes that could not be written are still there: ending the
+    // instance writes them once, whatever the status of the ending says.
+    if (api.abort(&inst) != 0) {
+        EXPECT_EQ(0, api.terminate(&inst));
+    }
+    clearReports();
+    EXPECT_EQ(nullptr, inst.lpContext);
+    EXPECT_EQ(kFullLine.size(), contents().size());
+    EXPECT_TRUE(contents() == kFullLine);
+}
+
+TEST_F(WriterFailure, AFailedFlushAtTheCloseIsReported) {
+    begin(FAE_FORMAT_TSVD);
+    record({{1, "a"}});
+    failNextWrite();
+    EXPECT_EQ(dskFulErr, api.closeFile(&inst, 0, 0));
+    expectOneReport(1962); // the close itself is not reached
+    EXPECT_EQ("", contents());
+    EXPECT_NE(nullptr, inst.lpContext);
+}
+
+TEST_F(WriterFailure, AFailedFlushInAbortKeepsTheContext) {
+    begin(FAE_FORMAT_CSVD, FAE_OPTION_WRAP);
+    record({{1, "a"}});
+    EXPECT_EQ(0, api.closeFile(&inst, 0, 0));
+    failNextWrite();
+    EXPECT_EQ(dskFulErr, api.abort(&inst));
+    expectOneReport(1962);
+    EXPECT_NE(nullptr, inst.lpContext);
+    EXPECT_EQ("", contents());
+    EXPECT_EQ(0, api.terminate(&inst));
+    EXPECT_EQ(nullptr, inst.lpContext);
+}
+
+TEST_F(WriterFailure, AFailedWriteInTheHeaderRowIsReported) {
+    begin(FAE_FORMAT_TSVD);
+    record({{1, std::string(31998, 'h')}}); // 32000 bytes with CR LF
+    failNextWrite();
+    std::vector<FieldInfo> infos = {hostFieldInfo(1, "Stra\xDF"
+                                                     "e"),
+                                    hostFieldInfo(2, "b")};
+    EXPECT_EQ(dskFulErr, putNames(infos));
+    expectOneReport(1950);
+    // The name that met the failure was already converted.
+    EXPECT_STREQ("Stra\xE1"
+                 "e",
+                 infos[0].szName);
+    EXPECT_EQ(850, infos[0].wCodePage);
+}
+
+} // namespace
