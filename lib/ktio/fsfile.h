@@ -45,6 +45,10 @@ enum : int16_t {
 // Seek origins of fsseek.
 enum : int16_t { FS_FROM_START = 0, FS_FROM_CURRENT = 1, FS_FROM_END = 2 };
 
+// A new closed record for name. A name of FS_NAME_SIZE bytes or more is not
+// cut: the record keeps an empty name and its open, create and delete fail
+// with ERROR_FILENAME_EXCED_RANGE (206); without a name they fail with
+// ERROR_INVALID_PARAMETER (paramErr).
 MemHandle fsnew(const char* name, int16_t wTagA, int32_t lTagB, int32_t lTagD, int16_t wTagC);
 int16_t fsopen(MemHandle hFile, int16_t wMode);
 int16_t fscreate(MemHandle hFile, int32_t lUnused1, int32_t lUnused2);
