@@ -69,8 +69,11 @@ extern "C" int16_t FAE_CALL putMapInfoFAE(FaeInstance* lpInst,
         return paramErr;
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         std::memcpy(&ctx.mapInfo, lpMap, sizeof ctx.mapInfo);
-        if (ctx.wDirection == FAE_DIRECTION_WRITE && lpMap->wNamesInFirstRow != 0)
-            writeHeaderRow(ctx, lpfnSupplyFieldInfo);
+        if (ctx.wDirection != FAE_DIRECTION_WRITE || lpMap->wNamesInFirstRow == 0)
+            return 0;
+        if (!streamTakesLines(ctx))
+            return paramErr;
+        writeHeaderRow(ctx, lpfnSupplyFieldInfo);
         return 0;
     });
 }

@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// Lines go only into a stream whose file is open for writing: a closed
+// stream would drop them when its buffer is written, and a reading stream's
+// buffer holds the text being read.
+inline bool streamTakesLines(const FaeContext& ctx) {
+    return ctx.stream.lOpenState == TS_OPEN_WRITE;
+}
+
 // One line being written into the context's stream.
 class LineWriter {
   public:

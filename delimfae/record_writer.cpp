@@ -10,6 +10,8 @@ extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lp
     if (!lpfnSupplyField)
         return paramErr;
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
+        if (!streamTakesLines(ctx))
+            return paramErr;
         LineWriter line(ctx);
         FieldValue* lpValue = nullptr;
         for (;;) {

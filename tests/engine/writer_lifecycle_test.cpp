@@ -100,6 +100,51 @@ TEST_F(WriterLifecycle, TwoWritingInstancesKeepTheirOwnFiles) {
     std::remove(path2.c_str());
 }
 
+TEST_F(WriterLifecycle, LinesNeedAFileOpenForWriting) {
+    spec.lFormat = FAE_FORMAT_CSVD;
+    ASSERT_EQ(0, api.initialize(&inst, &spec, 0, FAE_DIRECTION_WRITE));
+    HostRecord rec({{1, "lost"}});
+    std::vector<FieldInfo> names = {hostFieldInfo(1, "n")};
+    // Before the file is open ...
+    EXPECT_EQ(paramErr, putRecord(rec));
+    EXPECT_EQ(paramErr, putNames(names));
+    EXPECT_TRUE(SupplyScript::current().calls.empty());
+    EXPECT_EQ(CPTOKEN_DOS, names[0].wCodePage);
+    // ... and after it was closed, nothing is taken.
+    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    record({{1, "kept"}});
+    EXPECT_EQ(0, api.closeFile(&inst, 0, 0));
+    EXPECT_EQ(paramErr, putRecord(rec));
+    EXPECT_TRUE(SupplyScript::current().calls.empty());
+    // A file opened again takes lines again.
+    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    record({{1, "again"}});
+    finish();
+    EXPECT_EQ("\"again\"\r\n", contents());
+    EXPECT_TRUE(takeReports().empty());
+}
+
+TEST_F(WriterLifecycle, ARecordPutToAReadingContextLeavesTheReadingAlone) {
+    writeFile(path, "a,b\r\nc,d\r\n");
+    ASSERT_EQ(0, api.initialize(&inst, &spec, 0, FAE_DIRECTION_READ));
+    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    HostRecord rec({{1, "xyz"}});
+    EXPECT_EQ(paramErr, putRecord(rec));
+    static std::string got;
+    got.clear();
+    RecordRequest req{};
+    req.lpfnReceiveField = [](FieldValue* v) -> int16_t FAE_CALL {
+        got += v->lpText;
+        return 0;
+    };
+    req.wMode = FAE_MODE_NEXT;
+    EXPECT_EQ(0, api.getRecord(&inst, &req));
+    EXPECT_EQ(0, api.getRecord(&inst, &req));
+    EXPECT_EQ("abcd", got);
+    finish();
+    EXPECT_EQ("a,b\r\nc,d\r\n", contents());
+}
+
 // Write failures. The POSIX platform fails the nth WriteFile on request.
 class WriterFailure : public WriterTest {
   protected:
