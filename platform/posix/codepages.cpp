@@ -1,0 +1,251 @@
+// codepages.cpp - making code pages from what iconv knows.
+#include "platform/posix/codepages.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+// Names iconv knows under another name than "CP<n>".
+struct NamedPage {
+    UINT uNumber;
+    const char* lpszName;
+};
+constexpr NamedPage kNamedPages[] = {
+    {10000, "MACINTOSH"},  {20127, "ASCII"},       {20866, "KOI8-R"},      {21866, "KOI8-U"},
+    {28591, "ISO-8859-1"}, {28592, "ISO-8859-2"},  {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},
+    {28595, "ISO-8859-5"}, {28596, "ISO-8859-6"},  {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},
+    {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"}, {65001, "UTF-8"},
+};
+
+// Numbers that stand for encodings of more than one byte per unit (UTF-16
+// and UTF-32); they are no code pages of the ANSI functions.
+constexpr UINT kWidePages[] = {1200, 1201, 12000, 12001};
+
+// The double-byte pages whose lead bytes are fixed by the platform rather
+// than read off iconv's tables.
+struct LeadRanges {
+    UINT uNumber;
+    BYTE ab[6];
+};
+constexpr LeadRanges kLeadRanges[] = {
+    {932, {0x81, 0x9F, 0xE0, 0xFC, 0, 0}},
+    {936, {0x81, 0xFE, 0, 0, 0, 0}},
+    {949, {0x81, 0xFE, 0, 0, 0, 0}},
+    {950, {0x81, 0xFE, 0, 0, 0, 0}},
+    {1361, {0x84, 0xD3, 0xD8, 0xDE, 0xE0, 0xF9}},
+};
+
+enum class ByteKind { Character, Undefined, Lead, Unusable };
+
+// What one byte alone is in the page. Stateful decoders (those that
+// answer a byte with no character, or with several) make the page
+// unusable.
+ByteKind probeByte(iconv_t cd, BYTE b, WCHAR& w) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[1] = {static_cast<char>(b)};
+    WCHAR out[4];
+    char* lpIn = in;
+    size_t inLeft = 1;
+    char* lpOut = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    if (iconv(cd, &lpIn, &inLeft, &lpOut, &outLeft) == static_cast<size_t>(-1)) {
+        const int err = errno;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (err == EILSEQ)
+            return ByteKind::Undefined;
+        return err == EINVAL ? ByteKind::Lead : ByteKind::Unusable;
+    }
+    iconv(cd, nullptr, nullptr, &lpOut, &outLeft); // what a decoder held back
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (sizeof out - outLeft != sizeof(WCHAR))
+        return ByteKind::Unusable;
+    w = out[0];
+    return ByteKind::Character;
+}
+
+// Compresses a lead-byte table into at most five ranges (CPINFO's form);
+// false when it needs more.
+bool leadRangesOf(const bool (&abLead)[256], BYTE (&abRanges)[MAX_LEADBYTES]) {
+    unsigned n = 0;
+    for (unsigned b = 0; b < 256;) {
+        if (!abLead[b]) {
+            ++b;
+            continue;
+        }
+        unsigned e = b;
+        while (e + 1 < 256 && abLead[e + 1])
+            ++e;
+        if (n + 2 >= MAX_LEADBYTES)
+            return false;
+        abRanges[n++] = static_cast<BYTE>(b);
+        abRanges[n++] = static_cast<BYTE>(e);
+        b = e + 1;
+    }
+    return true;
+}
+
+void buildSingleByteTables(CodePage& cp, const ByteKind (&kinds)[256]) {
+    // Undefined bytes stand for the character of the same value, so that
+    // every byte survives a round trip.
+    std::map<WCHAR, BYTE> back;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (kinds[b] == ByteKind::Character)
+            back.emplace(cp.awDecode[b], static_cast<BYTE>(b));
+    }
+    for (unsigned b = 0; b < 256; ++b) {
+        if (kinds[b] == ByteKind::Undefined) {
+            cp.awDecode[b] = static_cast<WCHAR>(b);
+            back.emplace(static_cast<WCHAR>(b), static_cast<BYTE>(b));
+        }
+    }
+    cp.encode.assign(back.begin(), back.end());
+}
+
+// The page's own form of '?'.
+void setDefaultChar(CodePage& cp) {
+    if (cp.bSingleByte) {
+        BYTE b;
+        if (cp.encodeByte(u'?', b))
+            cp.abDefault[0] = b;
+        return;
+    }
+    WCHAR w = u'?';
+    char* lpIn = reinterpret_cast<char*>(&w);
+    size_t inLeft = sizeof w;
+    char out[4];
+    char* lpOut = out;
+    size_t outLeft = sizeof out;
+    iconv(cp.cdFromUtf16, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cp.cdFromUtf16, &lpIn, &inLeft, &lpOut, &outLeft) != static_cast<size_t>(-1) &&
+        sizeof out - outLeft <= 2) {
+        cp.cbDefault = static_cast<unsigned>(sizeof out - outLeft);
+        cp.abDefault[0] = static_cast<BYTE>(out[0]);
+        cp.abDefault[1] = cp.cbDefault > 1 ? static_cast<BYTE>(out[1]) : 0;
+    }
+    iconv(cp.cdFromUtf16, nullptr, nullptr, nullptr, nullptr);
+}
+
+void closeIconv(CodePage& cp) {
+    if (cp.cdToUtf16 != kNoIconv)
+        iconv_close(cp.cdToUtf16);
+    if (cp.cdFromUtf16 != kNoIconv)
+        iconv_close(cp.cdFromUtf16);
+    cp.cdToUtf16 = cp.cdFromUtf16 = kNoIconv;
+}
+
+std::unique_ptr<CodePage> makeCodePage(UINT uNumber) {
+    if (std::find(std::begin(kWidePages), std::end(kWidePages), uNumber) != std::end(kWidePages))
+        return nullptr;
+    char szName[16];
+    std::snprintf(szName, sizeof szName, "CP%u", uNumber);
+    for (const NamedPage& n : kNamedPages) {
+        if (n.uNumber == uNumber)
+            std::snprintf(szName, sizeof szName, "%s", n.lpszName);
+    }
+    auto cp = std::make_unique<CodePage>();
+    cp->uNumber = uNumber;
+    cp->cdToUtf16 = iconv_open("UTF-16LE", szName);
+    cp->cdFromUtf16 = iconv_open(szName, "UTF-16LE");
+    if (cp->cdToUtf16 == kNoIconv || cp->cdFromUtf16 == kNoIconv) {
+        closeIconv(*cp);
+        return nullptr;
+    }
+    if (uNumber == CP_UTF8) {
+        cp->bUtf8 = true;
+        cp->bSingleByte = false;
+        cp->uMaxCharSize = 4;
+        return cp;
+    }
+    ByteKind kinds[256];
+    bool bAnyLead = false;
+    for (unsigned b = 0; b < 256; ++b) {
+        kinds[b] = probeByte(cp->cdToUtf16, static_cast<BYTE>(b), cp->awDecode[b]);
+        if (kinds[b] == ByteKind::Unusable) {
+            closeIconv(*cp);
+            return nullptr;
+        }
+        bAnyLead = bAnyLead || kinds[b] == ByteKind::Lead;
+    }
+    if (!bAnyLead) {
+        buildSingleByteTables(*cp, kinds);
+        closeIconv(*cp);
+        setDefaultChar(*cp);
+        return cp;
+    }
+    cp->bSingleByte = false;
+    cp->uMaxCharSize = 2;
+    for (unsigned b = 0; b < 256; ++b)
+        cp->abLead[b] = kinds[b] == ByteKind::Lead;
+    for (const LeadRanges& r : kLeadRanges) {
+        if (r.uNumber != uNumber)
+            continue;
+        std::fill(std::begin(cp->abLead), std::end(cp->abLead), false);
+        for (unsigned i = 0; i + 1 < 6 && r.ab[i]; i += 2) {
+            for (unsigned b = r.ab[i]; b <= r.ab[i + 1]; ++b)
+                cp->abLead[b] = true;
+        }
+    }
+    if (!leadRangesOf(cp->abLead, cp->abLeadRanges)) {
+        closeIconv(*cp);
+        return nullptr;
+    }
+    setDefaultChar(*cp);
+    return cp;
+}
+
+std::mutex g_mutex;
+std::map<UINT, std::unique_ptr<CodePage>> g_pages; // null: not known
+std::atomic<const CodePage*> g_lastPage{nullptr};
+
+UINT resolve(UINT uCodePage) {
+    switch (uCodePage) {
+    case CP_ACP:
+    case CP_THREAD_ACP:
+        return GetACP();
+    case CP_OEMCP:
+        return GetOEMCP();
+    case CP_MACCP:
+        return 10000;
+    default:
+        return uCodePage;
+    }
+}
+
+} // namespace
+
+bool CodePage::encodeByte(WCHAR w, BYTE& b) const {
+    auto it =
+        std::lower_bound(encode.begin(), encode.end(), w,
+                         [](const std::pair<WCHAR, BYTE>& e, WCHAR v) { return e.first < v; });
+    if (it == encode.end() || it->first != w)
+        return false;
+    b = it->second;
+    return true;
+}
+
+const CodePage* platformCodePage(UINT uCodePage) {
+    const UINT n = resolve(uCodePage);
+    // Conversions mostly repeat the page of the call before.
+    const CodePage* last = g_lastPage.load(std::memory_order_acquire);
+    if (last && last->uNumber == n)
+        return last;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    try {
+        auto it = g_pages.find(n);
+        if (it == g_pages.end())
+            it = g_pages.emplace(n, makeCodePage(n)).first;
+        const CodePage* cp = it->second.get();
+        if (cp)
+            g_lastPage.store(cp, std::memory_order_release);
+        return cp;
+    } catch (...) {
+        return nullptr; // no memory to make the page now
+    }
+}

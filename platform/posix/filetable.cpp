@@ -1,0 +1,34 @@
+// filetable.cpp - file handles.
+#include "platform/posix/handletable.h"
+#include "platform/posix/openfile.h"
+
+#include <mutex>
+#include <unistd.h>
+
+namespace {
+std::mutex g_mutex;
+HandleTable<std::shared_ptr<OpenFile>> g_files(HandleKind::File);
+} // namespace
+
+OpenFile::~OpenFile() {
+    if (fd >= 0)
+        close(fd);
+}
+
+HANDLE platformAddOpenFile(std::shared_ptr<OpenFile> file) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_files.insert(std::move(file));
+}
+
+std::shared_ptr<OpenFile> platformFindOpenFile(HANDLE h) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::shared_ptr<OpenFile>* p = g_files.find(h);
+    return p ? *p : nullptr;
+}
+
+std::shared_ptr<OpenFile> platformRemoveOpenFile(HANDLE h) {
+    std::shared_ptr<OpenFile> file;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_files.erase(h, &file);
+    return file;
+}

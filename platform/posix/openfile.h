@@ -1,0 +1,29 @@
+// openfile.h - the files behind file handles.
+#pragma once
+
+#include "platform/posix/sharemodes.h"
+#include "platform/posix/win32_api.h"
+
+#include <memory>
+
+// One open file. A handle's entry shares ownership with the calls using it
+// at the moment, so that closing a handle while another thread transfers
+// through it closes the descriptor only when that transfer is done.
+struct OpenFile {
+    int fd = -1;
+    DWORD dwAccess = 0;    // GENERIC_READ and/or GENERIC_WRITE, as granted
+    bool bSeekable = true; // a regular file (reads are repeated until full)
+    ShareClaim claim;
+
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+};
+
+// A new handle for the file; null when no handle is left.
+HANDLE platformAddOpenFile(std::shared_ptr<OpenFile> file);
+// The file a handle names; null when it names none.
+std::shared_ptr<OpenFile> platformFindOpenFile(HANDLE h);
+// Ends a handle, handing back its file; null when it names none.
+std::shared_ptr<OpenFile> platformRemoveOpenFile(HANDLE h);
