@@ -16,7 +16,13 @@ struct Table {
 };
 
 std::mutex g_mutex;
-std::map<const void*, Table> g_tables; // by module base
+
+// By module base. Modules register from load-time constructors that may run
+// before this file's globals are initialized, so the map is made on first use.
+std::map<const void*, Table>& tables() {
+    static std::map<const void*, Table> t;
+    return t;
+}
 
 } // namespace
 
@@ -28,7 +34,7 @@ void platformRegisterStringTable(HINSTANCE hModule, const PlatformString* lpEntr
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
     try {
-        g_tables[hModule] = Table{lpEntries, uCount};
+        tables()[hModule] = Table{lpEntries, uCount};
     } catch (...) {
         // Without memory the module stays without strings.
     }
@@ -41,8 +47,8 @@ int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBuf
     const char* lpszText = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = base ? g_tables.find(base) : g_tables.end();
-        if (it == g_tables.end()) {
+        auto it = base ? tables().find(base) : tables().end();
+        if (it == tables().end()) {
             SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND); // the module has no strings
             return 0;
         }
