@@ -1,0 +1,214 @@
+// Failure paths: platform faults injected on POSIX (file reads and seeks,
+// memory), reported with their lines, and what the engine leaves behind.
+#include "engine_host.h"
+
+#include "platform/testhooks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+#define NEEDS_FAULTS()                                                                             \
+    do {                                                                                           \
+        if (!InjectedFault::supported())                                                           \
+            GTEST_SKIP() << "this platform cannot be made to fail";                                \
+    } while (0)
+
+constexpr uint32_t ERR_READ_FAULT = 30;
+constexpr uint32_t ERR_NOT_ENOUGH_MEMORY = 8;
+constexpr uint32_t ERR_INVALID_PARAMETER = 87;
+
+// The one report of a failed call.
+RecordedReport onlyReport() {
+    auto reports = takeReports();
+    EXPECT_EQ(reports.size(), 1u);
+    return reports.empty() ? RecordedReport{} : reports[0];
+}
+
+// A file several buffers long, so that reading it refills.
+std::string bigFile() {
+    std::string s;
+    for (int i = 0; s.size() < 100000; ++i)
+        s += std::to_string(i) + ",some text here\r\n";
+    return s;
+}
+
+} // namespace
+
+TEST(Failures, ReadFaultAtTheRefill) {
+    NEEDS_FAULTS();
+    TempFile f(bigFile());
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_READ, 2, ERR_READ_FAULT); // the second buffer
+    clearReports();
+    RecordResult r{};
+    int records = 0;
+    do {
+        r = host.record(FAE_MODE_NEXT);
+        ++records;
+    } while (r.status == 0 && records < 100000);
+    EXPECT_EQ(r.status, ioErr);
+    EXPECT_GT(records, 100);
+    const RecordedReport rep = onlyReport();
+    EXPECT_EQ(rep.report.lKind, 1);
+    EXPECT_EQ(rep.report.lStatus, ioErr);
+    EXPECT_EQ(rep.report.lSysError, ERR_READ_FAULT);
+    EXPECT_EQ(rep.report.lSourceLine, 1905);
+    EXPECT_STREQ(rep.szSourceFile, "delimfae");
+    EXPECT_EQ(std::string(rep.szFileName), f.path());
+    // The context is still there; a rewinding mode reads again.
+    EXPECT_NE(host.inst.lpContext, nullptr);
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=0|2=some text here");
+}
+
+TEST(Failures, ReadFaultWhileMapping) {
+    NEEDS_FAULTS();
+    TempFile f(bigFile());
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.openForMap(), 0);
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_READ, 3, ERR_READ_FAULT);
+    clearReports();
+    std::vector<FieldInfo> infos;
+    EXPECT_EQ(host.mapInfo(true, &infos), ioErr);
+    EXPECT_EQ(onlyReport().report.lSourceLine, 1905);
+    EXPECT_EQ(names(infos), (std::vector<std::string>{"0", "some text here"}))
+        << "the names read before the failure stand";
+    EXPECT_EQ(host.map.wHostWord6, 64) << "the engine's values are in the host's map";
+    // The map was not kept: the names flag is not in the context's copy.
+    EXPECT_EQ(host.close(), 0);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=0|2=some text here");
+}
+
+TEST(Failures, SampleReadFault) {
+    NEEDS_FAULTS();
+    TempFile f("a,b\r\nc,d\r\n");
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_READ, 1, ERR_READ_FAULT);
+    clearReports();
+    EXPECT_EQ(recognize(f.path()), ioErr);
+    EXPECT_EQ(onlyReport().report.lSourceLine, 534);
+    // Nothing stayed open or allocated: the file is recognized again.
+    EXPECT_EQ(recognize(f.path()), 0);
+}
+
+TEST(Failures, SeekFaultAtTheRewind) {
+    NEEDS_FAULTS();
+    TempFile f("r1,a\r\nr2,b\r\nr3,c\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=r1|2=a");
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_SEEK, 1, ERR_INVALID_PARAMETER);
+    clearReports();
+    // Reading on needs no seek in a file of one buffer.
+    EXPECT_EQ(host.record(FAE_MODE_AT, 2).str(), "1=r2|2=b");
+    EXPECT_TRUE(takeReports().empty());
+    QuietDialogs quiet; // the file layer's own assertion on the failed seek
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).status, paramErr);
+    const RecordedReport rep = onlyReport();
+    EXPECT_EQ(rep.report.lSourceLine, 1880);
+    EXPECT_EQ(rep.report.lStatus, paramErr);
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=r1|2=a");
+}
+
+TEST(Failures, MemoryWhenTheFieldBufferGrows) {
+    NEEDS_FAULTS();
+    TempFile f("h,h\r\n" + std::string(50000, 'z') + ",x\r\nafter,y\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=h|2=h");
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_REALLOC, 1, ERR_NOT_ENOUGH_MEMORY);
+    clearReports();
+    QuietDialogs quiet; // the growth's own assertion on the refused heap
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).status, memFullErr);
+    const RecordedReport rep = onlyReport();
+    EXPECT_EQ(rep.report.lKind, 2);
+    EXPECT_EQ(rep.report.lStatus, memFullErr);
+    EXPECT_EQ(rep.report.lSourceLine, 1287);
+    // The field buffer is made anew: reading goes on, zero-terminated.
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=h|2=h");
+    const RecordResult big = host.record(FAE_MODE_NEXT);
+    ASSERT_EQ(big.fields.size(), 2u);
+    EXPECT_EQ(big.fields[0].text, std::string(50000, 'z'));
+    EXPECT_TRUE(big.fields[0].bZeroTail);
+    const RecordResult after = host.record(FAE_MODE_NEXT);
+    EXPECT_EQ(after.str(), "1=after|2=y");
+    ASSERT_FALSE(after.fields.empty());
+    EXPECT_TRUE(after.fields[0].bZeroTail);
+}
+
+TEST(Failures, MemoryForTheContext) {
+    NEEDS_FAULTS();
+    TempFile f("a,b\r\nc,d\r\n");
+    for (const int16_t wLine : {693, 698}) {
+        SCOPED_TRACE(wLine);
+        EngineHost host(f.path());
+        void* const earlier = reinterpret_cast<void*>(0x5);
+        host.inst.lpContext = earlier;
+        InjectedFault fault;
+        // The context's block is the first allocation, the field buffer's
+        // the second.
+        fault.arm(PLATFORM_FAULT_ALLOC, wLine == 693 ? 1 : 2, ERR_NOT_ENOUGH_MEMORY);
+        clearReports();
+        QuietDialogs quiet;
+        EXPECT_EQ(host.initialize(), memFullErr);
+        EXPECT_EQ(host.inst.lpContext, earlier);
+        const RecordedReport rep = onlyReport();
+        EXPECT_EQ(rep.report.lKind, 2);
+        EXPECT_EQ(rep.report.lSourceLine, wLine);
+        host.inst.lpContext = nullptr;
+        // Recognition fails the same way and cleans up.
+        fault.arm(PLATFORM_FAULT_ALLOC, wLine == 693 ? 1 : 2, ERR_NOT_ENOUGH_MEMORY);
+        EXPECT_EQ(recognize(f.path()), memFullErr);
+        EXPECT_EQ(onlyReport().report.lSourceLine, wLine);
+    }
+}
+
+TEST(Failures, MemoryForTheFileRecord) {
+    NEEDS_FAULTS();
+    TempFile f("a,b\r\nc,d\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_ALLOC, 1, ERR_NOT_ENOUGH_MEMORY);
+    clearReports();
+    QuietDialogs quiet;
+    EXPECT_EQ(host.open(), memFullErr);
+    const RecordedReport rep = onlyReport();
+    EXPECT_EQ(rep.report.lKind, 2);
+    EXPECT_EQ(rep.report.lSourceLine, 817);
+    EXPECT_NE(host.inst.lpContext, nullptr);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=a|2=b");
+}
+
+TEST(Failures, FormatListThatCannotGrow) {
+    NEEDS_FAULTS();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+    auto* p = static_cast<uint32_t*>(GlobalLock(h));
+    *p = 0;
+    GlobalUnlock(h);
+    FaeInstance inst{};
+    void* slot = h;
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_REALLOC, 2, ERR_NOT_ENOUGH_MEMORY);
+    clearReports();
+    QuietDialogs quiet;
+    EXPECT_EQ(EngineApi::get().getFormatList(&inst, 0, &slot), memFullErr);
+    EXPECT_EQ(slot, h) << "the host's handle is left as it was";
+    const RecordedReport rep = onlyReport();
+    EXPECT_EQ(rep.report.lKind, 2);
+    EXPECT_EQ(rep.report.lSourceLine, 467);
+    GlobalFree(h);
+}
