@@ -1,9 +1,13 @@
-// benchutil.cpp - clock, allocation counter lookup and peak memory.
+// benchutil.cpp - clock, allocation counter lookup and measured runs.
 #include "bench/benchutil.h"
 
 #include <dlfcn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 double nowSeconds() {
     timespec ts{};
@@ -18,8 +22,28 @@ int64_t allocationCalls() {
     return count ? static_cast<int64_t>(count()) : -1;
 }
 
-long peakRssKiB() {
+int runMeasured(int (*work)(int, char**), int argc, char** argv) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        std::printf("error=fork\n");
+        return 1;
+    }
+    if (pid == 0) {
+        const int rc = work(argc, argv);
+        std::fflush(stdout);
+        _exit(rc);
+    }
+    int status = 0;
     rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
+    if (wait4(pid, &status, 0, &ru) != pid) {
+        std::printf("error=wait\n");
+        return 1;
+    }
+    if (WIFSIGNALED(status)) {
+        std::printf("error=signal status=%d\n", WTERMSIG(status));
+        return 1;
+    }
+    std::printf("peak_kib=%ld\n", ru.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -1,5 +1,6 @@
-// benchutil.h - what every benchmark program needs: a monotonic clock, the
-// allocation counter when it is preloaded, and the process's peak memory.
+// benchutil.h - what the benchmark programs share: a monotonic clock, the
+// allocation counter when it is preloaded, and a run in a child process
+// whose peak memory is measured.
 #pragma once
 
 #include <cstdint>
@@ -11,5 +12,9 @@ double nowSeconds();
 // the counting library is preloaded; -1 otherwise.
 int64_t allocationCalls();
 
-// Peak resident set of this process in KiB.
-long peakRssKiB();
+// Runs work(argc, argv) in a forked child and waits for it, then prints
+// "peak_kib=N", the child's ru_maxrss. The child starts from this small
+// program, not from whatever launched it: on Linux a process's ru_maxrss
+// keeps the high-water mark of its image before exec. Returns the child's
+// exit status (1 when it was killed, with "error=signal" printed).
+int runMeasured(int (*work)(int, char**), int argc, char** argv);

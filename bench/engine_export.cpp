@@ -9,7 +9,7 @@
 // the CSV file POOL, taken in turn; the SupplyFieldProc hands out
 // FieldValues prepared beforehand. Prints one line of key=value pairs: the
 // time of the whole protocol, the allocation calls made while the records
-// were put (when the counter is preloaded) and the peak memory.
+// were put (when the counter is preloaded).
 #include "bench/benchutil.h"
 #include "bench/engine_api.h"
 #include "bench/pool.h"
@@ -136,6 +136,6 @@ int main(int argc, char** argv) {
     if (allocStart >= 0)
         std::printf(" allocs_records=%" PRId64 " allocs_total=%" PRId64,
                     allocRecordsEnd - allocRecordsStart, allocEnd - allocStart);
-    std::printf(" peak_kib=%ld\n", peakRssKiB());
+    std::printf("\n");
     return 0;
 }

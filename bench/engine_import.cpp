@@ -8,8 +8,8 @@
 // closeFileFAE, terminateFAE. Every delivered field is touched (its size and
 // first byte are added up). Prints one line of key=value pairs: the times
 // of the whole protocol and of its field-map part, what was delivered, the
-// allocation calls of each part (when the counter is preloaded) and the
-// process's peak memory.
+// allocation calls of each part (when the counter is preloaded), and on a
+// second line the peak memory of the run, which is made in a child process.
 #include "bench/benchutil.h"
 #include "bench/engine_api.h"
 
@@ -44,13 +44,7 @@ int failed(const char* step, int16_t status) {
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_engine_import ENGINE FILE\n");
-        return 2;
-    }
+int importFile(int, char** argv) {
     EngineApi api;
     std::string why;
     if (!loadEngine(argv[1], api, why)) {
@@ -104,6 +98,16 @@ int main(int argc, char** argv) {
     if (allocStart >= 0)
         std::printf(" allocs_map=%" PRId64 " allocs_records=%" PRId64 " allocs_total=%" PRId64,
                     allocMapped - allocStart, allocRecords - allocMapped, allocEnd - allocStart);
-    std::printf(" peak_kib=%ld\n", peakRssKiB());
+    std::printf("\n");
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_engine_import ENGINE FILE\n");
+        return 2;
+    }
+    return runMeasured(importFile, argc, argv);
 }

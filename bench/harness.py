@@ -32,19 +32,19 @@ IMPORT_GOALS = {"libcsv": 2.0, "python": 8.0}
 EXPORT_GOALS = {"libcsv": 2.0, "python": 8.0}
 
 
-def parse_line(text):
-    """The last line of a program's output as a dict of key=value pairs."""
-    lines = [l for l in text.strip().splitlines() if "=" in l]
-    if not lines:
-        return {}
-    try:
-        items = shlex.split(lines[-1])
-    except ValueError:
-        items = lines[-1].split()
+def parse_output(text):
+    """The key=value pairs of a program's output lines, later lines winning."""
     out = {}
-    for item in items:
-        key, _, value = item.partition("=")
-        out[key] = value
+    for line in text.splitlines():
+        if "=" not in line:
+            continue
+        try:
+            items = shlex.split(line)
+        except ValueError:
+            items = line.split()
+        for item in items:
+            key, _, value = item.partition("=")
+            out[key] = value
     return out
 
 
@@ -54,7 +54,7 @@ def run(cmd, env=None):
         p = subprocess.run(cmd, capture_output=True, text=True, timeout=TIMEOUT, env=env)
     except subprocess.TimeoutExpired:
         return {"error": f"no result within {TIMEOUT} s"}
-    result = parse_line(p.stdout)
+    result = parse_output(p.stdout)
     if p.returncode != 0 or "seconds" not in result:
         if "error" in result:
             what = result["error"]
@@ -84,6 +84,19 @@ def best_of(reps, cmd):
     return best
 
 
+def peak_of(reps, cmd):
+    """The highest peak memory of reps runs: one run's peak varies by a few
+    hundred KiB with the address-space layout."""
+    peak = None
+    for _ in range(reps):
+        r = run(cmd)
+        if "error" in r:
+            return r
+        if peak is None or int(r["peak_kib"]) > int(peak["peak_kib"]):
+            peak = r
+    return peak
+
+
 def rate(result, size):
     if "error" in result:
         return None
@@ -101,7 +114,7 @@ def fmt_ratio(a, b):
 def gen(args, path, columns, size):
     r = subprocess.run([os.path.join(args.bin, "bench_gencsv"), path, "--columns", str(columns),
                         "--bytes", str(size)], capture_output=True, text=True, check=True)
-    return int(parse_line(r.stdout)["rows"])
+    return int(parse_output(r.stdout)["rows"])
 
 
 def concat(src, dst, times):
@@ -162,8 +175,8 @@ def main():
     # --- peak memory: 10 MB against 1 GB, each in a process of its own -----
     print("Engine peak memory, 10 MB and 1 GB files ...", flush=True)
     concat(data("mixed10.csv"), data("big10.csv"), REPEAT_BIG)
-    mem_small = run([exe("bench_engine_import"), engine, data("small10.csv")])
-    mem_big = run([exe("bench_engine_import"), engine, data("big10.csv")])
+    mem_small = peak_of(args.reps, [exe("bench_engine_import"), engine, data("small10.csv")])
+    mem_big = peak_of(args.reps, [exe("bench_engine_import"), engine, data("big10.csv")])
     big_size = os.path.getsize(data("big10.csv"))
     os.remove(data("big10.csv"))
 
@@ -250,7 +263,8 @@ def main():
         print("  check: the three outputs are byte for byte the same")
 
     print()
-    print("Engine peak memory (ru_maxrss of an import in a process of its own)")
+    print("Engine peak memory (ru_maxrss of the whole import in a child process, "
+          f"highest of {args.reps} runs)")
     if "error" in mem_small or "error" in mem_big:
         print(f"  failed: {mem_small.get('error') or mem_big.get('error')}")
         goals_met = False

@@ -68,8 +68,8 @@ int runImport(const char* path) {
         return 1;
     }
     std::printf("seconds=%.6f records=%" PRIu64 " fields=%" PRIu64 " text_bytes=%" PRIu64
-                " first_bytes=%" PRIu64 " peak_kib=%ld\n",
-                end - start, t.records, t.fields, t.bytes, t.firstBytes, peakRssKiB());
+                " first_bytes=%" PRIu64 "\n",
+                end - start, t.records, t.fields, t.bytes, t.firstBytes);
     return 0;
 }
 
@@ -120,8 +120,8 @@ int runExport(const char* poolPath, uint64_t records, const char* out) {
     }
     struct stat sb {};
     stat(out, &sb);
-    std::printf("seconds=%.6f records=%" PRIu64 " out_bytes=%lld peak_kib=%ld\n", end - start,
-                records, static_cast<long long>(sb.st_size), peakRssKiB());
+    std::printf("seconds=%.6f records=%" PRIu64 " out_bytes=%lld\n", end - start, records,
+                static_cast<long long>(sb.st_size));
     return 0;
 }
 

@@ -13,13 +13,8 @@ form of the engine programs.
 
 import csv
 import os
-import resource
 import sys
 import time
-
-
-def peak_kib():
-    return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 
 
 def run_import(path):
@@ -32,7 +27,7 @@ def run_import(path):
             text_bytes += sum(map(len, row))
     seconds = time.perf_counter() - start
     print(f"seconds={seconds:.6f} records={records} fields={fields} "
-          f"text_bytes={text_bytes} peak_kib={peak_kib()}")
+          f"text_bytes={text_bytes}")
 
 
 def column_name(n):
@@ -51,8 +46,8 @@ def run_export(pool_path, records, out):
         for n in range(records):
             writer.writerow(rows[n % count])
     seconds = time.perf_counter() - start
-    print(f"seconds={seconds:.6f} records={records} out_bytes={os.path.getsize(out)} "
-          f"peak_kib={peak_kib()}")
+    print(f"seconds={seconds:.6f} records={records} "
+          f"out_bytes={os.path.getsize(out)}")
 
 
 def main(argv):
