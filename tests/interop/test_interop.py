@@ -21,6 +21,7 @@ import csv
 import io
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -185,12 +186,14 @@ def run(args, seed, high):
                       expected_import(rows, comma, dialect_args)))
 
     env = dict(os.environ, LC_ALL="C")
-    proc = subprocess.run(args.runner + [args.program] + cmd, cwd=work, env=env,
-                          capture_output=True, text=True, timeout=600)
+    program = os.path.abspath(args.program)
+    proc = subprocess.run(args.runner + [program] + cmd, cwd=work, env=env, capture_output=True,
+                          text=True, timeout=600)
     first = proc.stdout.splitlines()[0] if proc.stdout else ""
     acp = int(first.split()[1]) if first.startswith("acp ") else 0
     if high and acp in DBCS_CODE_PAGES:
         print(f"ANSI code page {acp} is double-byte: again without bytes above 127")
+        shutil.rmtree(work, ignore_errors=True)
         return None
     if proc.returncode != 0:
         print(proc.stdout + proc.stderr)
@@ -220,6 +223,8 @@ def run(args, seed, high):
             else:
                 print(f"import {label}: {len(got)} records delivered as csv wrote them")
     print(f"acp {acp}, seed {seed}")
+    if ok:
+        shutil.rmtree(work, ignore_errors=True)
     return ok
 
 
