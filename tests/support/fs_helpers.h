@@ -5,16 +5,21 @@
 
 #include <string>
 
-// A copy of the record as it stands.
+// A copy of the record as it stands. The thread's last-error value is
+// kept, so that a look at the record disturbs nothing a check reads.
 inline FsFile recordOf(MemHandle hFile) {
+    const DWORD dwErr = GetLastError();
     FsFile copy = *static_cast<FsFile*>(memlock(hFile));
     memunlock(hFile);
+    SetLastError(dwErr);
     return copy;
 }
 
 inline void setStoredStatus(MemHandle hFile, int32_t lStatus) {
+    const DWORD dwErr = GetLastError();
     static_cast<FsFile*>(memlock(hFile))->lLastStatus = lStatus;
     memunlock(hFile);
+    SetLastError(dwErr);
 }
 
 // A record for a name, closed and freed at the end of the scope.

@@ -88,10 +88,11 @@ TEST_F(FsFaultTest, OpenFaults) {
 }
 
 TEST_F(FsFaultTest, CreateFault) {
-    FsRecord rec(path("new.csv"));
+    name = path("new.csv");
+    FsRecord rec(name);
     ASSERT_TRUE(platformTestInjectFault(PLATFORM_FAULT_OPEN, 1, ERROR_DISK_FULL));
     EXPECT_EQ(fscreate(rec, 0, 0), dskFulErr);
-    EXPECT_FALSE(exists(path("new.csv")));
+    EXPECT_FALSE(exists(name));
     expectReported(rec, dskFulErr, ERROR_DISK_FULL, 590);
 }
 
