@@ -91,6 +91,7 @@ int16_t convertViaUnicode(const char* lpSrc, uint32_t lSrcLen, int16_t wSrcCodeP
     if (lSrcLen > INT_MAX / 2)
         return conversionFailed(lpDstLen, ERROR_INVALID_PARAMETER);
     gbreserve(&convBuf, lSrcLen * 2);
+    // Without a work buffer there is nowhere to convert into.
     if (!convBuf.hBlock)
         return conversionFailed(lpDstLen, ERROR_NOT_ENOUGH_MEMORY);
     auto* lpWide = reinterpret_cast<LPWSTR>(convBuf.lpData);

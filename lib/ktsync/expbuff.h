@@ -27,6 +27,8 @@ void gbrelease(GrowBuffer* lpBuf);
 void gbclear(GrowBuffer* lpBuf);
 // Makes room for n bytes plus the reserve; 1 when the block was created or
 // grown (the caller then reads lpData again and checks hBlock), else 0.
+// When it cannot be created or grown, the buffer is left without a block
+// (the old one freed) and still 1 is returned; the check then fails.
 int16_t gbreserve(GrowBuffer* lpBuf, uint32_t n);
 
 // Enlarges a block by newSize zero bytes; the handle to use from then on, or
