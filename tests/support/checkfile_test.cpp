@@ -20,24 +20,42 @@ TEST_F(SupportTest, CheckPassesAGoodStatus) {
 // A failed open: the report carries kind 1, the code, the error the
 // failing call left, the file's name, the caller's module and line.
 TEST_F(SupportTest, CheckReportsAFailedOpenAndUnwinds) {
-    const std::string name = path("missing.csv");
-    FsRecord rec(name);
-    ASSERT_EQ(fsopen(rec, FS_MODE_READ), fnfErr);
-    EXPECT_EQ(unwindStatus([&] { checkFileStatus(rec, &guard, "delimfae", 576); }), fnfErr);
-    const auto got = reports();
-    ASSERT_EQ(got.size(), 1u);
-    const ErrorReport& r = got[0].report;
-    EXPECT_EQ(r.lReportTag, 1);
-    EXPECT_EQ(r.lStatus, -43);
-    EXPECT_EQ(r.lReportClass, 2);
-    EXPECT_EQ(r.lKind, 1);
-    EXPECT_EQ(r.lSysError, DWORD{ERROR_FILE_NOT_FOUND});
-    EXPECT_TRUE(got[0].bHadFileName);
-    EXPECT_EQ(got[0].szFileName, name);
-    EXPECT_EQ(r.lExtra1, 0);
-    EXPECT_EQ(r.lExtra2, 0);
-    EXPECT_STREQ(got[0].szSourceFile, "delimfae");
-    EXPECT_EQ(r.lSourceLine, 576);
+    writeFile(path("held.csv"), "x");
+    FsRecord holder(path("held.csv"));
+    ASSERT_EQ(fsopen(holder, FS_MODE_READ), 0);
+    std::filesystem::create_directory(path("folder"));
+    struct Case {
+        std::string name;
+        int16_t wStatus;
+        DWORD dwSysError;
+    };
+    const Case cases[] = {
+        {path("missing.csv"), fnfErr, ERROR_FILE_NOT_FOUND},
+        {path("nodir") + "/missing.csv", fnfErr, ERROR_PATH_NOT_FOUND},
+        {path("held.csv"), fLckdErr, ERROR_SHARING_VIOLATION},
+        {path("folder"), permErr, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        convhostTestClear();
+        FsRecord rec(c.name);
+        ASSERT_EQ(fsopen(rec, FS_MODE_READ), c.wStatus) << c.name;
+        EXPECT_EQ(unwindStatus([&] { checkFileStatus(rec, &guard, "delimfae", 576); }),
+                  int32_t{c.wStatus});
+        const auto got = reports();
+        ASSERT_EQ(got.size(), 1u);
+        const ErrorReport& r = got[0].report;
+        EXPECT_EQ(r.lReportTag, 1);
+        EXPECT_EQ(r.lStatus, c.wStatus);
+        EXPECT_EQ(r.lReportClass, 2);
+        EXPECT_EQ(r.lKind, 1);
+        EXPECT_EQ(r.lSysError, c.dwSysError) << c.name;
+        EXPECT_TRUE(got[0].bHadFileName);
+        EXPECT_EQ(got[0].szFileName, c.name);
+        EXPECT_EQ(r.lExtra1, 0);
+        EXPECT_EQ(r.lExtra2, 0);
+        EXPECT_STREQ(got[0].szSourceFile, "delimfae");
+        EXPECT_EQ(r.lSourceLine, 576);
+    }
     EXPECT_TRUE(dialogs.boxes().empty());
 }
 
