@@ -9,9 +9,9 @@
 // fail the conversion instead (ERROR_NO_UNICODE_TRANSLATION).
 //
 // Characters the destination page lacks become its default character (or
-// the caller's), and *lpUsedDefaultChar tells; there is no best-fit
-// mapping onto similar-looking characters. Unpaired surrogates become
-// U+FFFD in UTF-8.
+// the caller's), one for each UTF-16 unit, and *lpUsedDefaultChar tells;
+// there is no best-fit mapping onto similar-looking characters. Unpaired
+// surrogates become U+FFFD in UTF-8.
 #include "platform/posix/codepages.h"
 
 #include <cerrno>
@@ -22,13 +22,6 @@ namespace {
 
 constexpr WCHAR kReplacement = 0xFFFD;
 constexpr BYTE kUtf8Replacement[] = {0xEF, 0xBF, 0xBD};
-
-bool isHighSurrogate(WCHAR w) {
-    return w >= 0xD800 && w <= 0xDBFF;
-}
-bool isLowSurrogate(WCHAR w) {
-    return w >= 0xDC00 && w <= 0xDFFF;
-}
 
 void resetIconv(iconv_t cd) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -135,9 +128,6 @@ void encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, const
             } else if (cp.encodeByte(w, b)) {
                 out.put(b);
             } else {
-                // A character beyond the BMP is one character, one default.
-                if (isHighSurrogate(w) && i + 1 < n && isLowSurrogate(s[i + 1]))
-                    ++i;
                 out.put(def.ab, def.cb);
                 bUsedDefault = true;
             }
@@ -162,18 +152,16 @@ void encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, const
         emit(outLeft);
         if (r != static_cast<size_t>(-1) || err == E2BIG)
             continue;
-        // A character the page lacks, or an unpaired surrogate.
-        const auto* w = reinterpret_cast<const WCHAR*>(in);
-        const size_t units =
-            isHighSurrogate(w[0]) && left >= 2 * sizeof(WCHAR) && isLowSurrogate(w[1]) ? 2 : 1;
+        // A character the page lacks, or an unpaired surrogate: one
+        // replacement per unit (a character beyond the BMP gets two).
         if (cp.bUtf8) {
             out.put(kUtf8Replacement, sizeof kUtf8Replacement);
         } else {
             out.put(def.ab, def.cb);
             bUsedDefault = true;
         }
-        in += units * sizeof(WCHAR);
-        left -= units * sizeof(WCHAR);
+        in += sizeof(WCHAR);
+        left -= sizeof(WCHAR);
         resetIconv(cd);
     }
     char* o = reinterpret_cast<char*>(buf);
