@@ -100,6 +100,45 @@ TEST_F(WriterLifecycle, TwoWritingInstancesKeepTheirOwnFiles) {
     std::remove(path2.c_str());
 }
 
+// The fields of the record being copied, as the reading instance delivered
+// them.
+std::vector<HostField>& copiedFields() {
+    static std::vector<HostField> v;
+    return v;
+}
+
+int16_t FAE_CALL receiveForCopy(FieldValue* lpValue) {
+    copiedFields().push_back({lpValue->wFieldNum, lpValue->lpText});
+    return 0;
+}
+
+TEST_F(WriterLifecycle, AReadingAndAWritingInstanceTakeTurns) {
+    const std::string source = path + ".in";
+    writeFile(source, "a,b\r\n\"c\"\"d\",,e f\r\n\r\nlast, \r\n");
+    FaeInstance reader{};
+    FileSpec readSpec{};
+    readSpec.lpszFileName = source.c_str();
+    ASSERT_EQ(0, api.initialize(&reader, &readSpec, 0, FAE_DIRECTION_READ));
+    ASSERT_EQ(0, api.openFile(&reader, &readSpec, 0));
+    begin(FAE_FORMAT_TSVD);
+    RecordRequest req{};
+    req.lpfnReceiveField = receiveForCopy;
+    req.wMode = FAE_MODE_NEXT;
+    for (;;) {
+        copiedFields().clear();
+        const int16_t status = api.getRecord(&reader, &req);
+        if (status == END_OF_FILE)
+            break;
+        ASSERT_EQ(0, status);
+        record(copiedFields());
+    }
+    EXPECT_EQ(0, api.closeFile(&reader, 0, 0));
+    EXPECT_EQ(0, api.terminate(&reader));
+    finish();
+    EXPECT_EQ("a\tb\r\n\"c\"\"d\"\t\te f\r\nlast\r\n", contents());
+    std::remove(source.c_str());
+}
+
 TEST_F(WriterLifecycle, LinesNeedAFileOpenForWriting) {
     spec.lFormat = FAE_FORMAT_CSVD;
     ASSERT_EQ(0, api.initialize(&inst, &spec, 0, FAE_DIRECTION_WRITE));
