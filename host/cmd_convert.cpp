@@ -57,19 +57,23 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // A name beside out that no file has yet. The engine replaces whatever
-// file its name names, so the name must be new.
+// file its name names, so the name must be new. It is spelled like out,
+// with out's folder part as given.
 std::string temporaryBeside(const std::string& out) {
-    const fs::path p(out);
+    const std::string name = fs::path(out).filename().string();
+    if (name.empty() || name == "." || name == "..")
+        throw CommandError("cannot write " + out + ": it names a folder, not a file");
+    const std::string folder = out.substr(0, out.size() - name.size());
     auto seed =
         static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         char szTag[16];
         std::snprintf(szTag, sizeof szTag, "%08lx", static_cast<unsigned long>(seed >> 32));
-        const fs::path t = p.parent_path() / ("." + p.filename().string() + "." + szTag + ".tmp");
+        const std::string t = folder + "." + name + "." + szTag + ".tmp";
         std::error_code ec;
         if (!fs::exists(t, ec) && !ec)
-            return t.string();
+            return t;
     }
     throw CommandError("cannot write " + out + ": no free name for a temporary file beside it");
 }

@@ -48,11 +48,9 @@ bool recognizeOne(const Engine& engine, const std::string& path) {
     }
     std::string line = st == NOT_RECOGNIZED ? path + ": " : "cannot read " + path + ": ";
     line += describeFailure(st);
-    if (st == NOT_RECOGNIZED) {
-        const std::string why = explainNotRecognized(path);
-        if (!why.empty())
-            line += ": " + why;
-    }
+    const std::string why = st == NOT_RECOGNIZED ? explainNotRecognized(path) : pathHint(path);
+    if (!why.empty())
+        line += ": " + why;
     std::fflush(stdout);
     std::fprintf(stderr, "sepatext: %s\n", line.c_str());
     return false;

@@ -4,10 +4,10 @@
 #include "host/engine.h"
 #include "host/failure.h"
 #include "host/import.h"
+#include "host/line_check.h"
 #include "host/show_output.h"
 
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -24,6 +24,27 @@ std::unique_ptr<ShowOutput> makeOutput(const ParsedArgs& parsed) {
     if (parsed.has("--jsonl"))
         return makeJsonLinesOutput(bRaw);
     return makeTableOutput(bRaw);
+}
+
+// Record n, read in order from the first.
+bool readCounting(ImportSession& session, long n, RecordBuffer* lpRecord) {
+    for (long i = 1; session.read(i == 1 ? FAE_MODE_FIRST : FAE_MODE_NEXT, lpRecord); ++i)
+        if (i == n)
+            return true;
+    return false;
+}
+
+// The last record and its number, read in order from the first.
+bool readLast(ImportSession& session, RecordBuffer* lpRecord, long* lpnNumber) {
+    RecordBuffer next;
+    if (!session.read(FAE_MODE_FIRST, lpRecord))
+        return false;
+    *lpnNumber = 1;
+    while (session.read(FAE_MODE_NEXT, &next)) {
+        std::swap(*lpRecord, next);
+        ++*lpnNumber;
+    }
+    return true;
 }
 
 } // namespace
@@ -47,15 +68,24 @@ int runShow(const Args& args) {
     const ShowHeader header{path, session.format(), parsed.has("--names"), &session.fields()};
 
     RecordBuffer record;
+    // The engine finds a record by number, or the last one, by counting
+    // lines; where lines and records differ the records are counted here.
+    long nLines = 0;
+    const bool bByLines = (nRecord > 0 || parsed.has("--last")) &&
+                          linesAreRecords(path, session.format() == FAE_FORMAT_CSV, &nLines);
     if (nRecord > 0) {
-        if (!session.read(FAE_MODE_AT, &record, static_cast<int16_t>(nRecord)))
+        const bool bFound = bByLines
+                                ? session.read(FAE_MODE_AT, &record, static_cast<int16_t>(nRecord))
+                                : readCounting(session, nRecord, &record);
+        if (!bFound)
             throw CommandError(path + " has no record " + std::to_string(nRecord));
         out->begin(header);
         out->record(nRecord, record);
     } else if (parsed.has("--last")) {
         out->begin(header);
-        if (session.read(FAE_MODE_LAST, &record))
-            out->record(std::nullopt, record);
+        long nLast = nLines - (parsed.has("--names") ? 1 : 0);
+        if (bByLines ? session.read(FAE_MODE_LAST, &record) : readLast(session, &record, &nLast))
+            out->record(nLast, record);
     } else {
         out->begin(header);
         long n = 0;

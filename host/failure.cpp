@@ -4,6 +4,8 @@
 #include "host/convhost/convhost.h"
 #include "sepatext/faehost.h"
 
+#include <filesystem>
+
 namespace {
 
 struct StatusText {
@@ -63,6 +65,11 @@ std::string describeFailure(int16_t wStatus) {
         s += " line " + std::to_string(r.report.lSourceLine);
     }
     return s + ")";
+}
+
+std::string pathHint(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec) ? "it is a directory" : "";
 }
 
 void clearReports() {

@@ -28,6 +28,10 @@ std::string statusMeaning(int16_t wStatus);
 // report the host library kept, when there is one.
 std::string describeFailure(int16_t wStatus);
 
+// What the host can add about a file the engine failed to open: "it is a
+// directory", or "" when nothing.
+std::string pathHint(const std::string& path);
+
 // Forgets the reports kept so far; done before each engine call so that a
 // failure is described with the report that call made.
 void clearReports();

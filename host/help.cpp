@@ -51,8 +51,7 @@ Options:
   --names        the first row holds the field names (otherwise the
                  fields are named "Feld 1", "Feld 2", ...)
   --head N       only the first N records
-  --record N     only record N (1 to 32767, counted in lines after the row
-                 of names)
+  --record N     only record N (1 to 32767, the row of names not counted)
   --last         only the last record
   --json         the map and the records as one JSON object
   --jsonl        one JSON object per record, one per line

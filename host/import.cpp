@@ -85,7 +85,7 @@ ImportSession::ImportSession(const Engine& engine, const std::string& path, bool
     if (st == NOT_RECOGNIZED)
         failWithStatus("cannot read", path_, st, explainNotRecognized(path_));
     if (st != 0)
-        failWithStatus("cannot read", path_, st);
+        failWithStatus("cannot read", path_, st, pathHint(path_));
     lFormat_ = reply.lFormat;
 
     // The context is attached even when initializing fails; the guard then

@@ -21,6 +21,10 @@ void ProgressBar::update(int nPercent) {
     nPercent = std::clamp(nPercent, 0, 100);
     if (!bShown_ || nPercent == nLast_)
         return;
+    const auto now = std::chrono::steady_clock::now();
+    if (nPercent < 100 && nLast_ >= 0 && now - drawn_ < std::chrono::milliseconds(50))
+        return;
+    drawn_ = now;
     nLast_ = nPercent;
     const int nFilled = nPercent * kBarWidth / 100;
     std::string bar(static_cast<size_t>(nFilled), '#');

@@ -1,6 +1,7 @@
 // progress.h - the progress bar convert shows on a terminal.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class ProgressBar {
@@ -11,7 +12,8 @@ class ProgressBar {
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
-    // Redraws when the percentage has changed.
+    // Redraws when the percentage has changed, at most every 50 ms, and
+    // always at 100.
     void update(int nPercent);
     // Clears the bar's line.
     void done();
@@ -20,4 +22,5 @@ class ProgressBar {
     std::string label_;
     bool bShown_;
     int nLast_ = -1;
+    std::chrono::steady_clock::time_point drawn_{};
 };

@@ -43,13 +43,13 @@ class TableOutput : public ShowOutput {
         map.print(stdout);
     }
 
-    void record(std::optional<long> nRecord, const RecordBuffer& rec) override {
+    void record(long nRecord, const RecordBuffer& rec) override {
         int16_t wLast = lastFieldNumber(header_, 0);
         for (size_t i = 0; i < rec.size(); ++i)
             wLast = std::max(wLast, rec.number(i));
         nColumns_ = std::max(nColumns_, wLast);
         std::vector<std::string> row(static_cast<size_t>(wLast) + 1);
-        row[0] = nRecord ? std::to_string(*nRecord) : "last";
+        row[0] = std::to_string(nRecord);
         for (size_t i = 0; i < rec.size(); ++i)
             if (rec.number(i) > 0)
                 row[static_cast<size_t>(rec.number(i))] = cellText(rec.text(i), bRaw_);
@@ -89,10 +89,8 @@ std::string textJson(std::string_view text, bool bRaw) {
     return bRaw ? jsonString(text, true) : jsonString(dosToUtf8(text));
 }
 
-std::string recordJson(std::optional<long> nRecord, const RecordBuffer& rec, bool bRaw) {
-    std::string s = "{\"record\": ";
-    s += nRecord ? std::to_string(*nRecord) : "null";
-    s += ", \"values\": {";
+std::string recordJson(long nRecord, const RecordBuffer& rec, bool bRaw) {
+    std::string s = "{\"record\": " + std::to_string(nRecord) + ", \"values\": {";
     for (size_t i = 0; i < rec.size(); ++i) {
         if (i > 0)
             s += ", ";
@@ -121,7 +119,7 @@ class JsonOutput : public ShowOutput {
         put(s);
     }
 
-    void record(std::optional<long> nRecord, const RecordBuffer& rec) override {
+    void record(long nRecord, const RecordBuffer& rec) override {
         put((nRecords_++ > 0 ? ",\n    " : "\n    ") + recordJson(nRecord, rec, bRaw_));
     }
 
@@ -136,7 +134,7 @@ class JsonLinesOutput : public ShowOutput {
   public:
     explicit JsonLinesOutput(bool bRaw) : bRaw_(bRaw) {}
     void begin(const ShowHeader&) override {}
-    void record(std::optional<long> nRecord, const RecordBuffer& rec) override {
+    void record(long nRecord, const RecordBuffer& rec) override {
         put(recordJson(nRecord, rec, bRaw_) + "\n");
     }
     void end() override {}

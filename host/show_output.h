@@ -5,7 +5,6 @@
 #include "host/records.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,8 @@ class ShowOutput {
   public:
     virtual ~ShowOutput() = default;
     virtual void begin(const ShowHeader& header) = 0;
-    // nRecord: the record's number, when it is known.
-    virtual void record(std::optional<long> nRecord, const RecordBuffer& record) = 0;
+    // nRecord: the record's number, from 1.
+    virtual void record(long nRecord, const RecordBuffer& record) = 0;
     virtual void end() = 0;
 };
 
