@@ -39,43 +39,46 @@ Engine::Engine(const std::string& path) {
         p = std::filesystem::absolute(p, ec);
     path_ = p.string();
 
-    hModule_ = LoadLibraryA(path_.c_str());
-    if (!hModule_) {
+    library_.h = LoadLibraryA(path_.c_str());
+    const HMODULE hModule = library_.h;
+    if (!hModule) {
         const DWORD dwErr = GetLastError();
         throw CommandError("cannot load the engine module " + path_ + " (error " +
                            std::to_string(dwErr) + ")");
     }
-    require(hModule_, path_, "GETFORMATSFAE", getFormatList);
-    require(hModule_, path_, "RECOGNIZEFAE", recognizeFile);
-    require(hModule_, path_, "INITIALIZEFAE", initialize);
-    require(hModule_, path_, "OPENFILEFAE", openFile);
-    require(hModule_, path_, "OPENFILEMAPFAE", openFileForMap);
-    require(hModule_, path_, "GETMAPINFOFAE", getMapInfo);
-    require(hModule_, path_, "PUTMAPINFOFAE", putMapInfo);
-    require(hModule_, path_, "GETRECORDFAE", getRecord);
-    require(hModule_, path_, "PUTRECORDFAE", putRecord);
-    require(hModule_, path_, "CLOSEFILEFAE", closeFile);
-    require(hModule_, path_, "TERMINATEFAE", terminate);
-    require(hModule_, path_, "ABORTFAE", abort);
-    require(hModule_, path_, "GETFORMATDESCFAE", getFormatDesc);
+    require(hModule, path_, "GETFORMATSFAE", getFormatList);
+    require(hModule, path_, "RECOGNIZEFAE", recognizeFile);
+    require(hModule, path_, "INITIALIZEFAE", initialize);
+    require(hModule, path_, "OPENFILEFAE", openFile);
+    require(hModule, path_, "OPENFILEMAPFAE", openFileForMap);
+    require(hModule, path_, "GETMAPINFOFAE", getMapInfo);
+    require(hModule, path_, "PUTMAPINFOFAE", putMapInfo);
+    require(hModule, path_, "GETRECORDFAE", getRecord);
+    require(hModule, path_, "PUTRECORDFAE", putRecord);
+    require(hModule, path_, "CLOSEFILEFAE", closeFile);
+    require(hModule, path_, "TERMINATEFAE", terminate);
+    require(hModule, path_, "ABORTFAE", abort);
+    require(hModule, path_, "GETFORMATDESCFAE", getFormatDesc);
 
-    heap_.alloc = moduleOr(hModule_, "GlobalAlloc", &GlobalAlloc);
-    heap_.lock = moduleOr(hModule_, "GlobalLock", &GlobalLock);
-    heap_.unlock = moduleOr(hModule_, "GlobalUnlock", &GlobalUnlock);
-    heap_.free = moduleOr(hModule_, "GlobalFree", &GlobalFree);
-    // The module's string table is known to its own LoadStringA where the
-    // module carries one.
-    loadStringA_ = moduleOr(hModule_, "LoadStringA", &LoadStringA);
-}
-
-Engine::~Engine() {
-    if (hModule_)
-        FreeLibrary(hModule_);
+    heap_.alloc = moduleOr(hModule, "GlobalAlloc", &GlobalAlloc);
+    heap_.lock = moduleOr(hModule, "GlobalLock", &GlobalLock);
+    heap_.unlock = moduleOr(hModule, "GlobalUnlock", &GlobalUnlock);
+    heap_.free = moduleOr(hModule, "GlobalFree", &GlobalFree);
+    // A module that carries its own platform knows its string table, and
+    // only handles its own loader gave out: it is loaded once more through
+    // that loader for the calls that find its resources.
+    loadStringA_ = moduleOr(hModule, "LoadStringA", &LoadStringA);
+    const auto loadLibrary = moduleOr(hModule, "LoadLibraryA", &LoadLibraryA);
+    resLibrary_.release = moduleOr(hModule, "FreeLibrary", &FreeLibrary);
+    resLibrary_.h = loadLibrary(path_.c_str());
+    if (!resLibrary_.h)
+        throw CommandError("cannot load the engine module " + path_ + " (error " +
+                           std::to_string(GetLastError()) + ")");
 }
 
 std::string Engine::loadString(UINT uId) const {
     char szText[256];
-    const int n = loadStringA_(hModule_, uId, szText, sizeof szText);
+    const int n = loadStringA_(resLibrary_.h, uId, szText, sizeof szText);
     return n > 0 ? std::string(szText, static_cast<size_t>(n)) : std::string();
 }
 
@@ -95,6 +98,6 @@ void checkEnginePath(const char* lpszWhat, const std::string& path, const std::s
 FaeInstance makeInstance(const Engine& engine) {
     FaeInstance inst{};
     inst.lFaeId = 1;
-    inst.hResModule = engine.module();
+    inst.hResModule = engine.resourceModule();
     return inst;
 }

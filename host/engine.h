@@ -22,12 +22,14 @@ class Engine {
     // Loads the module; throws CommandError when it cannot be loaded or an
     // export is missing.
     explicit Engine(const std::string& path);
-    ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
     const std::string& path() const { return path_; }
-    HMODULE module() const { return hModule_; }
+    HMODULE module() const { return library_.h; }
+    // The module's handle as the module's own platform calls know it, for
+    // the calls that find its resources (FaeInstance.hResModule).
+    HMODULE resourceModule() const { return resLibrary_.h; }
     const ModuleHeap& heap() const { return heap_; }
 
     // A string of the module's string table ("" when it has none).
@@ -48,8 +50,22 @@ class Engine {
     PFN_getFormatDescFAE getFormatDesc = nullptr;
 
   private:
+    // A loaded module, released with the loader that gave it out.
+    struct Library {
+        HMODULE h = nullptr;
+        BOOL(WINAPI* release)(HMODULE) = &FreeLibrary;
+        Library() = default;
+        Library(const Library&) = delete;
+        Library& operator=(const Library&) = delete;
+        ~Library() {
+            if (h)
+                release(h);
+        }
+    };
+
     std::string path_;
-    HMODULE hModule_ = nullptr;
+    Library library_;
+    Library resLibrary_;
     ModuleHeap heap_;
     int(WINAPI* loadStringA_)(HINSTANCE, UINT, LPSTR, int) = nullptr;
 };
