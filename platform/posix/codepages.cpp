@@ -220,6 +220,10 @@ UINT resolve(UINT uCodePage) {
 
 } // namespace
 
+CodePage::~CodePage() {
+    closeIconv(*this);
+}
+
 bool CodePage::encodeByte(WCHAR w, BYTE& b) const {
     auto it =
         std::lower_bound(encode.begin(), encode.end(), w,

@@ -71,6 +71,11 @@ struct CodePage {
     iconv_t cdFromUtf16 = reinterpret_cast<iconv_t>(-1);
     mutable std::mutex mutex; // iconv descriptors carry state between calls
 
+    CodePage() = default;
+    CodePage(const CodePage&) = delete;
+    CodePage& operator=(const CodePage&) = delete;
+    ~CodePage();
+
     // The byte for a character of a single-byte page; false when the page
     // has none.
     bool encodeByte(WCHAR w, BYTE& b) const;

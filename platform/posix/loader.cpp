@@ -2,7 +2,8 @@
 //
 // "CONVHOST.DLL", in any case, is the host library libconvhost.so, found
 // by the dynamic linker's ordinary search (a test may name another file);
-// any other name goes to the dynamic linker as it stands.
+// any other name goes to the dynamic linker as it stands. The handle of a
+// loaded module is its load base (see modules.h).
 #include "platform/posix/modules.h"
 #include "platform/testhooks.h"
 
@@ -17,16 +18,16 @@ namespace {
 constexpr const char* kHostName = "CONVHOST.DLL";
 constexpr const char* kHostFile = "libconvhost.so";
 
+struct Loaded {
+    void* dl;        // the dynamic linker's handle
+    unsigned uLoads; // LoadLibraryA calls not yet matched by FreeLibrary
+};
+
 std::mutex g_mutex;
 std::string g_hostFile = kHostFile;
-std::map<const void*, unsigned> g_loaded; // handle -> loads not yet freed
+std::map<const void*, Loaded> g_loaded; // by load base
 
 } // namespace
-
-bool platformIsLoadedHandle(HMODULE hModule) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_loaded.count(hModule) != 0;
-}
 
 extern "C" {
 
@@ -47,7 +48,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     }
     // The dynamic linker runs the module's constructors, which may call
     // back into this layer: no lock is held while it works.
-    void* h = nullptr;
+    void* dl = nullptr;
     try {
         std::string file;
         if (strcasecmp(lpLibFileName, kHostName) == 0) {
@@ -56,17 +57,21 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
         } else {
             file = lpLibFileName;
         }
-        h = dlopen(file.c_str(), RTLD_NOW);
-        if (!h) {
+        dl = dlopen(file.c_str(), RTLD_NOW);
+        const void* base = platformBaseOfDlHandle(dl);
+        if (!base) {
+            if (dl)
+                dlclose(dl);
             SetLastError(ERROR_MOD_NOT_FOUND);
             return nullptr;
         }
         std::lock_guard<std::mutex> lock(g_mutex);
-        ++g_loaded[h];
-        return h;
+        Loaded& l = g_loaded.try_emplace(base, Loaded{dl, 0}).first->second;
+        ++l.uLoads;
+        return const_cast<void*>(base);
     } catch (...) {
-        if (h)
-            dlclose(h);
+        if (dl)
+            dlclose(dl);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -83,19 +88,13 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    Dl_info info;
-    if (!dladdr(base, &info) || !info.dli_fname) {
+    void* dl = platformDlHandleOf(base);
+    if (!dl) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    // The module is loaded already; this only takes a handle to search it.
-    void* dl = hModule && platformIsLoadedHandle(hModule)
-                   ? hModule
-                   : dlopen(base == platformModuleBase(nullptr) ? nullptr : info.dli_fname,
-                            RTLD_NOW | RTLD_NOLOAD);
-    void* p = dl ? dlsym(dl, lpProcName) : nullptr;
-    if (dl && dl != hModule)
-        dlclose(dl);
+    void* p = dlsym(dl, lpProcName);
+    dlclose(dl);
     // Only the module's own symbols, not those of the libraries it uses.
     Dl_info found;
     if (!p || !dladdr(p, &found) || found.dli_fbase != base) {
@@ -106,6 +105,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+    void* dl;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_loaded.find(hLibModule);
@@ -113,10 +113,11 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
             SetLastError(ERROR_INVALID_HANDLE);
             return FALSE;
         }
-        if (--it->second == 0)
+        dl = it->second.dl;
+        if (--it->second.uLoads == 0)
             g_loaded.erase(it);
     }
-    dlclose(hLibModule);
+    dlclose(dl);
     return TRUE;
 }
 }
