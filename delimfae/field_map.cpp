@@ -75,7 +75,7 @@ void scanFieldStats(FieldStats& stats) {
     uint32_t textBytes = 0;
     for (;;) {
         uint32_t lLen = 0;
-        const int16_t status = getField(&lLen);
+        const int16_t status = measureField(&lLen);
         if (status == 0) {
             ++fields;
             textBytes += lLen;

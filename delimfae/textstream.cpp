@@ -27,8 +27,12 @@ void setEmptyState(TextStream& s) {
 
 void setClasses(TextStream& s) {
     const LeadByteTable& lead = platformLeadBytes();
-    for (unsigned b = 0; b < 256; ++b)
-        s.abClass[b] = lead.isLead(static_cast<unsigned char>(b)) ? CC_LEAD : 0;
+    s.bLeadBytes = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        const bool isLead = lead.isLead(static_cast<unsigned char>(b));
+        s.abClass[b] = isLead ? CC_LEAD : 0;
+        s.bLeadBytes |= isLead ? 1 : 0;
+    }
     s.abClass['\r'] = CC_LINE;
     s.abClass['\n'] = CC_LINE;
     s.abClass['"'] = CC_QUOTE;

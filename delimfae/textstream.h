@@ -51,6 +51,7 @@ struct TextStream {
     // the buffer's start when the slow path must decide.
     uint8_t* lpFastEnd;
     uint8_t abClass[256]; // CC_* of each byte value, lead bytes taken at tsInit
+    int32_t bLeadBytes;   // nonzero when the ANSI code page has lead bytes
     uint8_t buffer[TS_BUFSIZE];
 };
 

@@ -7,3 +7,7 @@
 // fieldBuf (zero-terminated, *lpLen bytes long); END_OF_RECORD when the
 // record has no more fields; END_OF_FILE when no records remain.
 int16_t getField(uint32_t* lpLen);
+
+// Cuts the next field by the same rules as getField, without keeping its
+// text: only *lpLen is set. For scans that count fields.
+int16_t measureField(uint32_t* lpLen);
