@@ -6,11 +6,16 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
-bash "$top/scripts/build.sh"
-
-sepatext=$top/build/posix/sepatext
-examples=$top/examples
 out=$(mktemp -d "${TMPDIR:-/tmp}/sepatext-example.XXXXXX")
+echo "Building both targets (log in $out/build.log) ..."
+if ! bash "$top/scripts/build.sh" >"$out/build.log" 2>&1; then
+    cat "$out/build.log" >&2
+    exit 1
+fi
+
+cd "$top"
+sepatext=$top/build/posix/sepatext
+examples=examples
 
 step() {
     echo
