@@ -26,6 +26,9 @@ struct Block {
 };
 
 constexpr unsigned char kPoison = 0xDD;
+// A 32-bit process has 2 GiB of address space of its own: no larger block
+// can exist, and none is asked of the allocator.
+constexpr SIZE_T kMaxBlock = 0x7FFFFFFF;
 
 std::mutex g_mutex;
 HandleTable<Block> g_movable(HandleKind::Heap);
@@ -33,6 +36,8 @@ std::unordered_map<const void*, size_t> g_fixed; // address -> size
 std::atomic<bool> g_bMovingRealloc{true};
 
 unsigned char* allocStorage(size_t cb, bool bZero) {
+    if (cb > kMaxBlock)
+        return nullptr;
     // At least one byte, so that even an empty fixed block has an address
     // of its own.
     void* p = bZero ? std::calloc(cb ? cb : 1, 1) : std::malloc(cb ? cb : 1);
@@ -119,7 +124,8 @@ HGLOBAL reallocMovable(HGLOBAL hMem, Block& b, SIZE_T dwBytes, UINT uFlags) {
         if (p)
             releaseStorage(b.lpData, b.cbSize);
     } else {
-        p = static_cast<unsigned char*>(std::realloc(b.lpData, dwBytes));
+        p = dwBytes > kMaxBlock ? nullptr
+                                : static_cast<unsigned char*>(std::realloc(b.lpData, dwBytes));
         if (p && bZero && dwBytes > b.cbSize)
             std::memset(p + b.cbSize, 0, dwBytes - b.cbSize);
     }

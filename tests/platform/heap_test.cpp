@@ -61,6 +61,19 @@ TEST(GlobalHeap, SizeAndZeroInit) {
     EXPECT_EQ(GlobalFree(h), nullptr);
 }
 
+TEST(GlobalHeap, BlocksBeyondTheAddressSpaceAreRefused) {
+    SetLastError(0);
+    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    HGLOBAL h = allocFilled(16, 9);
+    SetLastError(0);
+    EXPECT_EQ(GlobalReAlloc(h, 0xFFFFFFF0u, GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(GlobalSize(h), 16u);
+    EXPECT_TRUE(holdsPattern(h, 16, 9));
+    GlobalFree(h);
+}
+
 TEST(GlobalHeap, ReAllocKeepsHandleAndContent) {
     HGLOBAL h = allocFilled(64, 7);
     void* before = GlobalLock(h);
