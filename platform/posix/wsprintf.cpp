@@ -38,7 +38,7 @@ class Output {
     size_t n_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool bLeft = false;
     bool bPrefix = false;
     bool bZero = false;
@@ -49,7 +49,7 @@ struct Spec {
     char type = 0;
 };
 
-const char* parseSpec(const char* f, Spec& s) {
+const char* parseConversion(const char* f, Conversion& s) {
     if (*f == '-') {
         s.bLeft = true;
         ++f;
@@ -79,7 +79,7 @@ const char* parseSpec(const char* f, Spec& s) {
 }
 
 // Writes text padded to the width.
-void padded(Output& out, const Spec& s, const char* text, size_t n) {
+void padded(Output& out, const Conversion& s, const char* text, size_t n) {
     const size_t pad = s.width > n ? s.width - n : 0;
     if (!s.bLeft)
         out.fill(s.bZero ? '0' : ' ', pad);
@@ -90,7 +90,7 @@ void padded(Output& out, const Spec& s, const char* text, size_t n) {
 
 // A number: sign or prefix, zeros up to the precision, the digits, padding
 // to the width (zeros go between the sign and the digits).
-void number(Output& out, const Spec& s, uint32_t magnitude, bool bNegative, unsigned base,
+void number(Output& out, const Conversion& s, uint32_t magnitude, bool bNegative, unsigned base,
             bool bUpper) {
     char digits[16];
     size_t nd = 0;
@@ -116,7 +116,7 @@ void number(Output& out, const Spec& s, uint32_t magnitude, bool bNegative, unsi
         out.fill(' ', pad);
 }
 
-void narrowString(Output& out, const Spec& s, const char* text) {
+void narrowString(Output& out, const Conversion& s, const char* text) {
     if (!text)
         text = "(null)";
     size_t n = 0;
@@ -126,7 +126,7 @@ void narrowString(Output& out, const Spec& s, const char* text) {
 }
 
 // A UTF-16 string, in the ANSI code page.
-void wideString(Output& out, const Spec& s, const WCHAR* text) {
+void wideString(Output& out, const Conversion& s, const WCHAR* text) {
     if (!text) {
         narrowString(out, s, nullptr);
         return;
@@ -145,7 +145,7 @@ void wideString(Output& out, const Spec& s, const WCHAR* text) {
     padded(out, s, buf, static_cast<size_t>(cb));
 }
 
-void character(Output& out, const Spec& s, unsigned value, bool bWide) {
+void character(Output& out, const Conversion& s, unsigned value, bool bWide) {
     char buf[4];
     size_t n = 1;
     buf[0] = static_cast<char>(value);
@@ -174,8 +174,8 @@ int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
             out.put(*f++);
             continue;
         }
-        Spec s;
-        f = parseSpec(f + 1, s);
+        Conversion s;
+        f = parseConversion(f + 1, s);
         switch (s.type) {
         case 0:
             break; // a lone '%' at the end
@@ -200,7 +200,7 @@ int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
             number(out, s, va_arg(args, uint32_t), false, 16, s.type == 'X');
             break;
         case 'p': {
-            Spec p = s;
+            Conversion p = s;
             p.bZero = true;
             p.width = 2 * sizeof(void*);
             number(out, p, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*))),
