@@ -64,21 +64,13 @@ Engine::Engine(const std::string& path) {
     heap_.lock = moduleOr(hModule, "GlobalLock", &GlobalLock);
     heap_.unlock = moduleOr(hModule, "GlobalUnlock", &GlobalUnlock);
     heap_.free = moduleOr(hModule, "GlobalFree", &GlobalFree);
-    // A module that carries its own platform knows its string table, and
-    // only handles its own loader gave out: it is loaded once more through
-    // that loader for the calls that find its resources.
+    // A module that carries its own platform keeps its string table there.
     loadStringA_ = moduleOr(hModule, "LoadStringA", &LoadStringA);
-    const auto loadLibrary = moduleOr(hModule, "LoadLibraryA", &LoadLibraryA);
-    resLibrary_.release = moduleOr(hModule, "FreeLibrary", &FreeLibrary);
-    resLibrary_.h = loadLibrary(path_.c_str());
-    if (!resLibrary_.h)
-        throw CommandError("cannot load the engine module " + path_ + " (error " +
-                           std::to_string(GetLastError()) + ")");
 }
 
 std::string Engine::loadString(UINT uId) const {
     char szText[256];
-    const int n = loadStringA_(resLibrary_.h, uId, szText, sizeof szText);
+    const int n = loadStringA_(library_.h, uId, szText, sizeof szText);
     return n > 0 ? std::string(szText, static_cast<size_t>(n)) : std::string();
 }
 
@@ -98,6 +90,6 @@ void checkEnginePath(const char* lpszWhat, const std::string& path, const std::s
 FaeInstance makeInstance(const Engine& engine) {
     FaeInstance inst{};
     inst.lFaeId = 1;
-    inst.hResModule = engine.resourceModule();
+    inst.hResModule = engine.module();
     return inst;
 }

@@ -27,9 +27,6 @@ class Engine {
 
     const std::string& path() const { return path_; }
     HMODULE module() const { return library_.h; }
-    // The module's handle as the module's own platform calls know it, for
-    // the calls that find its resources (FaeInstance.hResModule).
-    HMODULE resourceModule() const { return resLibrary_.h; }
     const ModuleHeap& heap() const { return heap_; }
 
     // A string of the module's string table ("" when it has none).
@@ -50,22 +47,19 @@ class Engine {
     PFN_getFormatDescFAE getFormatDesc = nullptr;
 
   private:
-    // A loaded module, released with the loader that gave it out.
     struct Library {
         HMODULE h = nullptr;
-        BOOL(WINAPI* release)(HMODULE) = &FreeLibrary;
         Library() = default;
         Library(const Library&) = delete;
         Library& operator=(const Library&) = delete;
         ~Library() {
             if (h)
-                release(h);
+                FreeLibrary(h);
         }
     };
 
     std::string path_;
     Library library_;
-    Library resLibrary_;
     ModuleHeap heap_;
     int(WINAPI* loadStringA_)(HINSTANCE, UINT, LPSTR, int) = nullptr;
 };
