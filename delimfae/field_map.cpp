@@ -71,23 +71,14 @@ void scanFieldStats(FieldStats& stats) {
     stats = FieldStats{};
     tsRewind(curContext->stream);
     int32_t maxFields = 0;
-    int32_t fields = 0;
-    uint32_t textBytes = 0;
     for (;;) {
-        uint32_t lLen = 0;
-        const int16_t status = measureField(&lLen);
-        if (status == 0) {
-            ++fields;
-            textBytes += lLen;
-            continue;
-        }
-        if (status != END_OF_RECORD)
+        int32_t fields = 0;
+        uint32_t textBytes = 0;
+        if (measureRow(&fields, &textBytes) != END_OF_RECORD)
             break;
         maxFields = std::max(maxFields, fields);
         if (textBytes != 0)
             ++stats.lRecords;
-        fields = 0;
-        textBytes = 0;
     }
     stats.wMaxFields = static_cast<int16_t>(std::min<int32_t>(maxFields, INT16_MAX));
     tsRewind(curContext->stream);

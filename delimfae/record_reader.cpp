@@ -1,8 +1,8 @@
 // record_reader.cpp - getRecordFAE: positioning on a record in one of five
 // modes and handing its non-empty fields to the host.
 #include "delimfae/context.h"
+#include "delimfae/cutfield.h"
 #include "delimfae/frame.h"
-#include "delimfae/tokenizer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,14 +30,19 @@ void skipLines(uint32_t lCount) {
     }
 }
 
+// The engine's FieldValue before a field's number, size and text are set.
+constexpr FieldValue kFieldValue = [] {
+    FieldValue v{};
+    v.wHostWord4 = 1;
+    v.wType = 1;
+    v.wCodePage = CPTOKEN_DOS;
+    v.wHostWord12 = 1;
+    return v;
+}();
+
 void deliverField(const RecordRequest& req, int16_t wFieldNum, uint32_t lLen) {
-    FieldValue value;
-    std::memset(&value, 0, sizeof value);
+    FieldValue value = kFieldValue;
     value.wFieldNum = wFieldNum;
-    value.wHostWord4 = 1;
-    value.wType = 1;
-    value.wCodePage = CPTOKEN_DOS;
-    value.wHostWord12 = 1;
     value.lDataSize = lLen + 1;
     value.lpText = curContext->fieldBuf.lpData;
     if (req.lpfnReceiveField)
@@ -53,7 +58,7 @@ int16_t deliverRecord(RecordRequest& req) {
     int16_t status;
     for (;;) {
         uint32_t lLen = 0;
-        status = getField(&lLen);
+        status = cutting::cutField<true>(&lLen);
         if (status == 0) {
             ++wFieldNum;
             if (lLen != 0) {

@@ -11,3 +11,8 @@ int16_t getField(uint32_t* lpLen);
 // Cuts the next field by the same rules as getField, without keeping its
 // text: only *lpLen is set. For scans that count fields.
 int16_t measureField(uint32_t* lpLen);
+
+// Cuts the fields of the rest of a row as measureField does; answers the
+// status that ended it (END_OF_RECORD or END_OF_FILE), the number of
+// fields and the sum of their lengths.
+int16_t measureRow(int32_t* lpFields, uint32_t* lpTextBytes);
