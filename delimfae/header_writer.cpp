@@ -57,7 +57,7 @@ void writeHeaderRow(FaeContext& ctx, SupplyFieldInfoProc lpfnSupplyFieldInfo) {
         lpCopy[uLen] = 0;
         ctx.lFieldDirty = std::max(ctx.lFieldDirty, uLen + 1);
         const bool bQuote = line.commaMode() || needsQuotes(lpCopy, uLen);
-        line.putColumn(lpCopy, uLen, bQuote);
+        line.putColumn(lpCopy, bQuote);
     }
 }
 

@@ -33,14 +33,14 @@ class LineWriter {
         }
     }
 
-    // A text in the next column, enclosed in quotes when asked; every
-    // double quote inside is doubled.
-    void putColumn(const char* lpText, uint32_t uLen, bool bQuote) {
+    // A zero-terminated text in the next column, enclosed in quotes when
+    // asked; every double quote inside is doubled.
+    void putColumn(const char* lpText, bool bQuote) {
         if (wColumn_ != 0)
             tsPutChar(stream_, bSeparator_);
         if (bQuote)
             tsPutChar(stream_, '"');
-        tsPutQuoted(stream_, reinterpret_cast<const uint8_t*>(lpText), uLen);
+        putDoublingQuotes(reinterpret_cast<const uint8_t*>(lpText));
         if (bQuote)
             tsPutChar(stream_, '"');
         ++wColumn_;
@@ -52,6 +52,36 @@ class LineWriter {
     }
 
   private:
+    // What tsPutQuoted puts for the bytes before the zero, in one pass:
+    // straight into the buffer while it has room for a byte and its double,
+    // through tsPutChar near its end, so that a full buffer is written out
+    // only when another byte must go in.
+    void putDoublingQuotes(const uint8_t* p) {
+        TextStream& s = stream_;
+        for (;;) {
+            uint32_t uFill = s.uwFill;
+            while (uFill + 2 <= s.uwCapacity) {
+                const uint8_t b = *p;
+                if (b == 0) {
+                    s.uwFill = static_cast<uint16_t>(uFill);
+                    return;
+                }
+                ++p;
+                if (b == '"')
+                    s.buffer[uFill++] = b;
+                s.buffer[uFill++] = b;
+            }
+            s.uwFill = static_cast<uint16_t>(uFill);
+            const uint8_t b = *p;
+            if (b == 0)
+                return;
+            ++p;
+            if (b == '"')
+                tsPutChar(s, b);
+            tsPutChar(s, b);
+        }
+    }
+
     TextStream& stream_;
     bool bComma_;
     uint8_t bSeparator_;

@@ -4,8 +4,6 @@
 #include "delimfae/linewriter.h"
 #include "delimfae/quoting.h"
 
-#include <cstring>
-
 extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lpfnSupplyField) {
     if (!lpfnSupplyField)
         return paramErr;
@@ -27,7 +25,7 @@ extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lp
             }
             const char* lpText = lpValue->lpText ? lpValue->lpText : "";
             const bool bQuote = line.commaMode() || fieldNeedsQuotes(*lpValue);
-            line.putColumn(lpText, static_cast<uint32_t>(std::strlen(lpText)), bQuote);
+            line.putColumn(lpText, bQuote);
         }
     });
 }
