@@ -128,11 +128,12 @@ int runConvert(const Args& args) {
         }
         reader.finish();
         // The new file takes the place, and the permissions, of the old.
-        if (fs::exists(out, ec))
-            fs::permissions(temp, fs::status(out, ec).permissions(), ec);
+        const fs::file_status old = fs::status(out, ec);
         fs::rename(temp, out, ec);
         if (ec)
             throw CommandError("cannot replace " + out + ": " + ec.message());
+        if (fs::exists(old))
+            fs::permissions(out, old.permissions(), ec);
     } catch (const CommandError& e) {
         std::string note;
         removeQuietly(temp, &note);

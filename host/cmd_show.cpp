@@ -8,6 +8,7 @@
 #include "host/show_output.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 

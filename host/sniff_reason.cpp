@@ -72,6 +72,7 @@ std::string explainNotRecognized(const std::string& path) {
     if (!bCrLater && bLf)
         return "lines end with LF alone, not with CR LF";
     if (bCrLater && n < kSampleSize)
-        return "too short: its first line end (CR) is among its last 4 bytes";
+        return "its first line end (CR) is in its last 4 bytes, which recognition does not "
+               "examine";
     return "no line end (CR) in its first " + std::to_string(bCrLater ? scanned : n) + " bytes";
 }

@@ -172,7 +172,7 @@ class Recognize(Case):
             "binary.dat": (b"a,b\r\n\x00\x01\x02\x03 and more\r\n", "control byte 0x00 at offset 5"),
             "eof.csv": (b"a,b\r\n\x1a,b\r\nc,d\r\n", "control byte 0x1A at offset 5"),
             "short.csv": (b"a,b", "too short (3 bytes)"),
-            "line.csv": (b"a,b\r\n", "first line end (CR) is among its last 4 bytes"),
+            "line.csv": (b'"Name","Ort"\r\n', "first line end (CR) is in its last 4 bytes"),
             "empty.csv": (b"", "the file is empty"),
         }
         for name, (data, _) in {**good, **bad}.items():
@@ -422,6 +422,11 @@ class Convert(Case):
                 self.assertEqual((self.dir / "out.tsv").read_bytes(), b"old contents")
                 self.assertEqual(sorted(os.listdir(self.dir)), ["out.tsv", "unix.csv"])
 
+    def test_out_in_a_folder_that_does_not_exist(self):
+        r = run("convert", example(EXAMPLE_CSV), "nowhere/out.tsv", cwd=self.dir)
+        self.assertFailure(r, "cannot create nowhere/out.tsv", "fnfErr -43", "reported by delimfae line")
+        self.assertEqual(os.listdir(self.dir), [])
+
     def test_out_is_a_directory(self):
         (self.dir / "folder").mkdir()
         r = run("convert", example(EXAMPLE_CSV), "folder", cwd=self.dir)
@@ -467,6 +472,18 @@ class LockedAndUnreadable(Case):
         self.assertFailure(r, "cannot read", "secret.csv", "permErr -54", "reported by delimfae line")
         r = run("recognize", src, wrapper=wrapper)
         self.assertFailure(r, "secret.csv", "permErr -54")
+        # A folder the program may not write to: OUT stays as it was.
+        locked = self.dir / "locked"
+        locked.mkdir()
+        out = locked / "out.tsv"
+        out.write_bytes(b"old contents")
+        readable = self.file("open.csv", example(EXAMPLE_CSV).read_bytes())
+        os.chmod(locked, 0o555)
+        self.addCleanup(os.chmod, locked, 0o755)
+        r = run("convert", readable, out, wrapper=wrapper)
+        self.assertFailure(r, "cannot create", "out.tsv", "permErr -54", "reported by delimfae line")
+        self.assertEqual(out.read_bytes(), b"old contents")
+        self.assertEqual(os.listdir(locked), ["out.tsv"])
 
 
 class FullDisk(Case):
