@@ -24,10 +24,14 @@ inline void clearBehindText(FaeContext& ctx, uint32_t len, uint32_t written) {
     GrowBuffer& buf = ctx.fieldBuf;
     const uint32_t top = std::max(ctx.lFieldDirty, written);
     if (top > len && buf.lpData) {
-        if (top - len <= 16) // the reserve keeps room for 16 bytes behind the text
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf.lpData + len), _mm_setzero_si128());
-        else
+        if (top - len <= GB_RESERVE) {
+            // Every byte written lay at least the reserve before the end of
+            // the capacity, so 16-byte stores up to top stay inside it.
+            for (uint32_t off = len; off < top; off += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(buf.lpData + off), _mm_setzero_si128());
+        } else {
             std::memset(buf.lpData + len, 0, std::min(top, buf.lCapacity) - len);
+        }
     }
     ctx.lFieldDirty = len;
 }
