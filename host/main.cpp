@@ -61,10 +61,10 @@ int run(const Args& all) {
         }
         if (hasOption(leading, "--version"))
             return printVersion(leading);
-        if (leading.empty())
-            throw UsageError(std::string(kProgram) + ": no command given (see " + kProgram +
-                             " --help)");
-        usageError(kProgram, "unknown option " + leading.front());
+        static const OptionSpec kLeading[] = {
+            {"--module", true}, {"--help", false}, {"-h", false}, {"--version", false}};
+        parseArgs(leading, kLeading, kProgram); // names an unknown option
+        usageError(kProgram, "no command given");
     }
 
     const std::string command = all[i];

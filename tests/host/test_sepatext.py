@@ -523,6 +523,8 @@ class FullDisk(Case):
             self.skipTest("cannot mount a small file system: " + proc.stderr.decode())
         self.assertEqual(proc.returncode, 0, proc)
         status = int((report / "status").read_text())
+        if status == 99:
+            self.skipTest("cannot mount an overlay of the wine prefix")
         err = [l for l in (report / "stderr").read_text().splitlines() if l]
         self.assertEqual(status, 1, err)
         self.assertEqual(len(err), 1, err)
