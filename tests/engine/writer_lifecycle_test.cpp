@@ -52,6 +52,21 @@ TEST_F(WriterLifecycle, OutputWaitsInTheBufferUntilTheClose) {
     EXPECT_EQ(nullptr, inst.lpContext);
 }
 
+TEST_F(WriterLifecycle, AQuoteDoubledAcrossTheBufferEnd) {
+    // The opening quote and 31998 letters leave room for one byte: the
+    // doubled quote's first half ends the buffer, its second half starts
+    // the next one.
+    const std::string text = std::string(31998, 'a') + "\"b";
+    begin(FAE_FORMAT_CSVD);
+    record({{1, text}});
+    const std::string expected = "\"" + std::string(31998, 'a') + "\"\"b\"\r\n";
+    const std::string written = contents();
+    EXPECT_EQ(32000u, written.size());
+    EXPECT_TRUE(written == expected.substr(0, 32000));
+    finish();
+    EXPECT_TRUE(contents() == expected);
+}
+
 TEST_F(WriterLifecycle, OptionWrapKeepsTheFileOpenUntilAbort) {
     begin(FAE_FORMAT_CSVD, FAE_OPTION_WRAP);
     record({{1, "a"}});
