@@ -11,8 +11,10 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace cutting {
 
@@ -129,6 +131,85 @@ template <bool kStore>
     *lpLen = len;
     s.wLastStatus = 0;
     return true;
+}
+
+// Zeroes dst from len up to top, 16 bytes at a time for short spans: every
+// byte written lay at least the reserve before the end of the capacity.
+[[gnu::always_inline]] inline void clearSpan(char* dst, uint32_t len, uint32_t top,
+                                             uint32_t capacity) {
+    if (top <= len)
+        return;
+    if (top - len <= GB_RESERVE) {
+        for (uint32_t off = len; off < top; off += CHUNK)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_setzero_si128());
+    } else {
+        std::memset(dst + len, 0, std::min(top, capacity) - len);
+    }
+}
+
+// Cuts the fields of the current row that take the quick path, one after
+// another with the stream's position held in locals, and hands each one's
+// length to onField (with kStore its text stands zero-terminated at the
+// start of fieldBuf). Stops after the field that ends the row, or before a
+// field that needs the general rules. The stream is written back before
+// every onField, exactly as if cutField had cut the fields one by one.
+template <bool kStore, class OnField>
+[[gnu::always_inline]] inline void quickFields(FaeContext& ctx, TextStream& s, const Rules& rules,
+                                               OnField&& onField) {
+    if (s.bLeadBytes || s.lEofCount != 0 || (s.lLastTerm == CR && s.wLastStatus == 0))
+        return;
+    const uint8_t* p = s.lpCursor;
+    const uint8_t* const end = s.lpFastEnd;
+    const uint8_t* const classes = s.abClass;
+    char* dst = nullptr;
+    uint32_t capacity = 0;
+    uint32_t lastStart = 0;
+    uint32_t dirty = 0;
+    if constexpr (kStore) {
+        const GrowBuffer& buf = ctx.fieldBuf;
+        if (!buf.lpData || buf.lCapacity < GB_RESERVE + CHUNK)
+            return;
+        dst = buf.lpData;
+        capacity = buf.lCapacity;
+        lastStart = capacity - GB_RESERVE - (CHUNK - 1);
+        dirty = ctx.lFieldDirty;
+    }
+    while (p < end) {
+        const bool quoted = *p == QUOTE;
+        if (!quoted && rules.commaMode && *p == BLANK)
+            break;
+        const uint8_t* const start = quoted ? p + 1 : p;
+        uint32_t written = 0;
+        const uint8_t* const stop = chunkScan<kStore>(
+            start, end, quoted ? kQuoteStops : rules.plainStops, dst, lastStart, &written);
+        const uint8_t* const term = quoted && stop ? stop + 1 : stop;
+        if (!(term && term < end && (classes[*term] & rules.plainStop))) {
+            dirty = std::max(dirty, written);
+            break;
+        }
+        const uint32_t len = static_cast<uint32_t>(stop - start);
+        if constexpr (kStore) {
+            clearSpan(dst, len, std::max(dirty, written), capacity);
+            dirty = len;
+            ctx.lFieldDirty = len;
+        }
+        const uint8_t t = *term;
+        p = term + 1;
+        s.lpCursor = const_cast<uint8_t*>(p);
+        s.wLastStatus = 0;
+        if (t == CR || t == LF) {
+            // CR LF and LF CR are one line end.
+            if (tsPeekChar(s) == (t == CR ? LF : CR))
+                tsGetChar(s);
+            s.lLastTerm = CR;
+            onField(len);
+            return;
+        }
+        s.lLastTerm = rules.delim;
+        onField(len);
+    }
+    if constexpr (kStore)
+        ctx.lFieldDirty = dirty;
 }
 
 // A field by the general rules (tokenizer.cpp).

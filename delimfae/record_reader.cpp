@@ -56,7 +56,15 @@ int16_t deliverRecord(RecordRequest& req) {
     uint32_t delivered = 0;
     int16_t wFieldNum = 0;
     int16_t status;
+    const cutting::Rules& rules = cutting::rulesOf(*curContext);
     for (;;) {
+        cutting::quickFields<true>(*curContext, s, rules, [&](uint32_t lLen) {
+            ++wFieldNum;
+            if (lLen != 0) {
+                deliverField(req, wFieldNum, lLen);
+                ++delivered;
+            }
+        });
         uint32_t lLen = 0;
         status = cutting::cutField<true>(&lLen);
         if (status == 0) {

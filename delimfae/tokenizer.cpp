@@ -134,14 +134,24 @@ int16_t measureField(uint32_t* lpLen) {
 }
 
 int16_t measureRow(int32_t* lpFields, uint32_t* lpTextBytes) {
-    *lpFields = 0;
-    *lpTextBytes = 0;
+    FaeContext& ctx = *curContext;
+    const cutting::Rules& rules = cutting::rulesOf(ctx);
+    int32_t fields = 0;
+    uint32_t textBytes = 0;
+    int16_t status;
     for (;;) {
+        cutting::quickFields<false>(ctx, ctx.stream, rules, [&](uint32_t lLen) {
+            ++fields;
+            textBytes += lLen;
+        });
         uint32_t lLen = 0;
-        const int16_t status = cutting::cutField<false>(&lLen);
+        status = cutting::cutField<false>(&lLen);
         if (status != 0)
-            return status;
-        ++*lpFields;
-        *lpTextBytes += lLen;
+            break;
+        ++fields;
+        textBytes += lLen;
     }
+    *lpFields = fields;
+    *lpTextBytes = textBytes;
+    return status;
 }
