@@ -71,6 +71,10 @@ std::string temporaryBeside(const std::string& out) {
         char szTag[16];
         std::snprintf(szTag, sizeof szTag, "%08lx", static_cast<unsigned long>(seed >> 32));
         const std::string t = folder + "." + name + "." + szTag + ".tmp";
+        if (t.size() > kMaxEnginePath)
+            throw CommandError("cannot write " + out + ": its path is longer than " +
+                               std::to_string(kMaxEnginePath - (t.size() - out.size())) +
+                               " bytes, too long for the temporary file beside it");
         std::error_code ec;
         if (!fs::exists(t, ec) && !ec)
             return t;

@@ -327,6 +327,13 @@ class Show(Case):
         self.file("empty.csv", b"")
         r = run("show", "empty.csv", cwd=self.dir)
         self.assertFailure(r, "NOT_RECOGNIZED 405", "the file is empty")
+        # The engine keeps file names in 260 bytes; a longer one would name
+        # another file.
+        long_name = "x" * 300 + ".csv"
+        r = run("show", long_name, cwd=self.dir)
+        self.assertFailure(r, "cannot read " + long_name, "longer than 259 bytes")
+        r = run("convert", example(EXAMPLE_CSV), long_name, cwd=self.dir)
+        self.assertFailure(r, "cannot write " + long_name, "its path is longer than")
 
 
 # adressen.csv as the engine writes it in tab mode.
