@@ -10,7 +10,7 @@ void usageError(const std::string& command, const std::string& message) {
     throw UsageError(command + ": " + message + " (see " + command + " --help)");
 }
 
-ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> spec,
+ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      const std::string& command) {
     ParsedArgs parsed;
     parsed.command_ = command;
@@ -28,7 +28,7 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const Optio
         const size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
         const OptionSpec* found = nullptr;
-        for (const OptionSpec& o : spec)
+        for (const OptionSpec& o : options)
             if (name == o.lpszName)
                 found = &o;
         if (!found)

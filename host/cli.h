@@ -29,10 +29,21 @@ class ParsedArgs {
     std::string command_;
 };
 
-// Splits args by spec; "--name=value" and "--name value" both work, and
+// Splits args into the options listed in options and operands;
+// "--name=value" and "--name value" both work, and "--" ends the options.
+// Throws UsageError naming the command for an unknown option or a missing
+// value.
+ParsedArgs parseArgs(const std::vector<std::string>&, std::span<const OptionSpec>,
+                                const std::string&);
+    std::vector<std::pair<std::string, std::string>> options_;
+    std::vector<std::string> operands_;
+    std::string command_;
+};
+
+// Splits args by the options in options; "--name=value" and "--name value" both work, and
 // "--" ends the options. Throws UsageError naming the command for an
 // unknown option or a missing value.
-ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> spec,
+ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      const std::string& command);
 
 // "sepatext show: <message> (see sepatext show --help)" as a UsageError.
