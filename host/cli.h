@@ -33,16 +33,6 @@ class ParsedArgs {
 // "--name=value" and "--name value" both work, and "--" ends the options.
 // Throws UsageError naming the command for an unknown option or a missing
 // value.
-ParsedArgs parseArgs(const std::vector<std::string>&, std::span<const OptionSpec>,
-                                const std::string&);
-    std::vector<std::pair<std::string, std::string>> options_;
-    std::vector<std::string> operands_;
-    std::string command_;
-};
-
-// Splits args by the options in options; "--name=value" and "--name value" both work, and
-// "--" ends the options. Throws UsageError naming the command for an
-// unknown option or a missing value.
 ParsedArgs parseArgs(const std::vector<std::string>& args, std::span<const OptionSpec> options,
                      const std::string& command);
 
