@@ -19,23 +19,22 @@
 
 namespace {
 
-struct Touched {
-    uint64_t fields = 0;
-    uint64_t bytes = 0;
-    uint64_t firstBytes = 0;
-    uint32_t names = 0;
-};
-Touched touched;
+// Separate objects, not one record: adjacent 64-bit sums are merged into
+// one vector add that is fed through the stack and stalls the callback.
+uint64_t touchedFields = 0;
+uint64_t touchedBytes = 0;
+uint64_t touchedFirstBytes = 0;
+uint32_t touchedNames = 0;
 
 int16_t FAE_CALL receiveField(FieldValue* lpValue) {
-    ++touched.fields;
-    touched.bytes += lpValue->lDataSize - 1;
-    touched.firstBytes += static_cast<uint8_t>(lpValue->lpText[0]);
+    ++touchedFields;
+    touchedBytes += lpValue->lDataSize - 1;
+    touchedFirstBytes += static_cast<uint8_t>(lpValue->lpText[0]);
     return 0;
 }
 
 int16_t FAE_CALL receiveFieldInfo(FieldInfo* lpInfo) {
-    touched.names += lpInfo->szName[0] != 0;
+    touchedNames += lpInfo->szName[0] != 0;
     return 0;
 }
 
@@ -93,8 +92,8 @@ int importFile(int, char** argv) {
 
     std::printf("seconds=%.6f map_seconds=%.6f records=%" PRIu64 " fields=%" PRIu64
                 " text_bytes=%" PRIu64 " first_bytes=%" PRIu64 " names=%u percent=%d",
-                end - start, mapped - start, records, touched.fields, touched.bytes,
-                touched.firstBytes, touched.names, request.wPercent);
+                end - start, mapped - start, records, touchedFields, touchedBytes,
+                touchedFirstBytes, touchedNames, request.wPercent);
     if (allocStart >= 0)
         std::printf(" allocs_map=%" PRId64 " allocs_records=%" PRId64 " allocs_total=%" PRId64,
                     allocMapped - allocStart, allocRecords - allocMapped, allocEnd - allocStart);
