@@ -134,5 +134,10 @@ int16_t closeStream() {
     }
     s.hFsFile = nullptr;
     s.lOpenState = TS_CLOSED;
+    // Nothing is left to read: a closed stream answers the end of the file.
+    s.lpCursor = s.lpBufStart;
+    s.lpDataEnd = s.lpBufStart;
+    s.lpFastEnd = s.lpBufStart;
+    s.lpRefill = nullptr;
     return status;
 }

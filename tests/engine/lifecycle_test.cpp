@@ -179,6 +179,24 @@ TEST(Lifecycle, CloseIsHarmlessWithoutAFile) {
     EXPECT_TRUE(ExclusiveHold(f.path()).held());
 }
 
+TEST(Lifecycle, AClosedFileReadsAsEnded) {
+    TempFile f("a,b\r\nc,d\r\ne,f\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=a|2=b");
+    EXPECT_EQ(host.close(), 0);
+    clearReports();
+    QuietDialogs quiet;
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).status, END_OF_FILE);
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).status, END_OF_FILE);
+    std::vector<FieldInfo> infos;
+    EXPECT_EQ(host.mapInfo(false, &infos), 0);
+    EXPECT_TRUE(infos.empty());
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_EQ(QuietDialogs::count(), 0);
+}
+
 TEST(Lifecycle, WritingReplacesOrCreatesTheFile) {
     TempFile existing("old contents\r\n");
     const std::string fresh = TempFile::missingPath();
