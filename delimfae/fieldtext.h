@@ -57,7 +57,7 @@ template <bool kStore> class FieldText {
     FieldText& operator=(const FieldText&) = delete;
 
     uint32_t length() const { return len_; }
-    // True when the text is the one byte of the DOS end-of-file mark.
+    // True when the text is the single byte b.
     bool isOnly(uint8_t b) const { return len_ == 1 && first_ == b; }
 
     // One character: its one or two bytes.
