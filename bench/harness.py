@@ -97,6 +97,10 @@ def peak_of(reps, cmd):
     return peak
 
 
+def runs(n):
+    return f"{n} run" if n == 1 else f"{n} runs"
+
+
 def rate(result, size):
     if "error" in result:
         return None
@@ -221,15 +225,21 @@ def main():
     print("Import: the whole host protocol (engine) or one pass of the reader (peers)")
     print(f"{'file':<14}{'engine MB/s':>12}{'libcsv MB/s':>13}{'python MB/s':>13}"
           f"{'engine/libcsv':>15}{'engine/python':>15}")
-    goals_met = True
+    unmet = []  # goals not reached, as "what: ratio"
+
+    def goal(what, engine_rate, peer_rate, target):
+        if engine_rate is None or peer_rate is None:
+            unmet.append(f"{what}: no figure")
+        elif engine_rate / peer_rate < target:
+            unmet.append(f"{what}: {engine_rate / peer_rate:.2f}x < {target:g}x")
+
     for label, size, results, notes in imports:
         rates = {k: rate(v, size) for k, v in results.items()}
         print(f"{label:<14}{fmt_rate(rates['engine']):>12}{fmt_rate(rates['libcsv']):>13}"
               f"{fmt_rate(rates['python']):>13}{fmt_ratio(rates['engine'], rates['libcsv']):>15}"
               f"{fmt_ratio(rates['engine'], rates['python']):>15}")
-        for peer, goal in IMPORT_GOALS.items():
-            if None in (rates["engine"], rates[peer]) or rates["engine"] / rates[peer] < goal:
-                goals_met = False
+        for peer, target in IMPORT_GOALS.items():
+            goal(f"import {label} vs {peer}", rates["engine"], rates[peer], target)
         e = results["engine"]
         if "error" in e:
             print(f"  engine failed: {e['error']}")
@@ -251,9 +261,8 @@ def main():
     print(f"{'10 columns':<14}{fmt_rate(rates['engine']):>12}{fmt_rate(rates['libcsv']):>13}"
           f"{fmt_rate(rates['python']):>13}{fmt_ratio(rates['engine'], rates['libcsv']):>15}"
           f"{fmt_ratio(rates['engine'], rates['python']):>15}")
-    for peer, goal in EXPORT_GOALS.items():
-        if None in (rates["engine"], rates[peer]) or rates["engine"] / rates[peer] < goal:
-            goals_met = False
+    for peer, target in EXPORT_GOALS.items():
+        goal(f"export vs {peer}", rates["engine"], rates[peer], target)
     for k, v in exports.items():
         if "error" in v:
             print(f"  {k} failed: {v['error']}")
@@ -264,16 +273,17 @@ def main():
 
     print()
     print("Engine peak memory (ru_maxrss of the whole import in a child process, "
-          f"highest of {args.reps} runs)")
+          f"highest of {runs(args.reps)})")
     if "error" in mem_small or "error" in mem_big:
         print(f"  failed: {mem_small.get('error') or mem_big.get('error')}")
-        goals_met = False
+        unmet.append("peak memory: no figure")
     else:
         small_kib, big_kib = int(mem_small["peak_kib"]), int(mem_big["peak_kib"])
         diff = big_kib - small_kib
         print(f"  {SMALL / MB:.0f} MB file: {small_kib} KiB; {big_size / MB:.0f} MB file: "
               f"{big_kib} KiB; difference {diff:+d} KiB (goal: under 1024 KiB)")
-        goals_met &= diff < 1024
+        if diff >= 1024:
+            unmet.append(f"peak memory: {diff:+d} KiB")
 
     print()
     print("Engine allocation calls (malloc, calloc, realloc and aligned forms)")
@@ -283,21 +293,23 @@ def main():
         print("  import: the counting library was not loaded")
     else:
         print(f"  import of the {SMALL / MB:.0f} MB file ({alloc_import['records']} records): "
-              f"{alloc_import['allocs_total']} in all, {alloc_import['allocs_map']} in the "
-              f"field map part, {alloc_import['allocs_records']} while the records were read")
+              f"{alloc_import['allocs_total']} in all, {alloc_import['allocs_map']} from "
+              f"initializeFAE to the end of the field map, {alloc_import['allocs_records']} "
+              "from openFileFAE to the last record")
     if "error" in alloc_export:
         print(f"  export failed: {alloc_export['error']}")
     elif "allocs_total" not in alloc_export:
         print("  export: the counting library was not loaded")
     else:
-        print(f"  export of {alloc_records} records: {alloc_export['allocs_total']} in all, "
-              f"{alloc_export['allocs_records']} while the records were put")
+        print(f"  export of {alloc_records} records: {alloc_export['allocs_total']} in all "
+              f"(initializeFAE to terminateFAE), {alloc_export['allocs_records']} while the "
+              "records were put")
 
     print()
     print("Goals: import >= 2x libcsv and >= 8x python on both files, export >= 2x libcsv "
-          "and >= 8x python, peak memory under 1 MiB more for 1 GB: "
-          + ("all met" if goals_met else "not all met"))
-    print(f"(run took {time.monotonic() - started:.0f} s; best of {args.reps} runs each)")
+          "and >= 8x python, peak memory under 1 MiB more for 1 GB")
+    print("  all met" if not unmet else "  not met: " + "; ".join(unmet))
+    print(f"(run took {time.monotonic() - started:.0f} s; times are the best of {runs(args.reps)})")
     return 0
 
 
