@@ -117,27 +117,47 @@ int16_t openForWriting(const FileSpec& spec) {
     return status;
 }
 
+namespace {
+
+bool fileWasOpened(const TextStream& s) {
+    return s.hFsFile && s.lOpenState != TS_CLOSED && s.lOpenState != TS_NEVER_OPENED;
+}
+
+// Releases the stream's file record, if any, and leaves the stream closed,
+// with nothing left to read.
+void disposeStreamRecord(TextStream& s) {
+    if (s.hFsFile && s.lOpenState != TS_CLOSED)
+        fsdispose(s.hFsFile);
+    s.hFsFile = nullptr;
+    s.lOpenState = TS_CLOSED;
+    s.lpCursor = s.lpBufStart;
+    s.lpDataEnd = s.lpBufStart;
+    s.lpFastEnd = s.lpBufStart;
+    s.lpRefill = nullptr;
+}
+
+} // namespace
+
 int16_t closeStream() {
     FaeContext& ctx = *curContext;
     TextStream& s = ctx.stream;
     if (ctx.wDirection == FAE_DIRECTION_WRITE && s.lOpenState == TS_OPEN_WRITE)
         tsFlush(s);
     int16_t status = 0;
-    if (s.hFsFile && s.lOpenState != TS_CLOSED) {
-        // Only a file that was opened is closed; after a failed open the
-        // record alone is released.
-        if (s.lOpenState != TS_NEVER_OPENED) {
-            status = fsclose(s.hFsFile);
-            checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_CLOSE);
-        }
-        fsdispose(s.hFsFile);
+    // Only a file that was opened is closed; after a failed open the record
+    // alone is released.
+    if (fileWasOpened(s)) {
+        status = fsclose(s.hFsFile);
+        checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_CLOSE);
     }
-    s.hFsFile = nullptr;
-    s.lOpenState = TS_CLOSED;
-    // Nothing is left to read: a closed stream answers the end of the file.
-    s.lpCursor = s.lpBufStart;
-    s.lpDataEnd = s.lpBufStart;
-    s.lpFastEnd = s.lpBufStart;
-    s.lpRefill = nullptr;
+    disposeStreamRecord(s);
     return status;
+}
+
+void abandonStream() {
+    TextStream& s = curContext->stream;
+    if (fileWasOpened(s))
+        fsclose(s.hFsFile);
+    s.uwFill = 0;
+    disposeStreamRecord(s);
 }

@@ -55,3 +55,6 @@ int16_t openForWriting(const FileSpec& spec);
 // Write out pending output (writing contexts), close the file and release
 // its record (check 907). 0 when nothing was open.
 int16_t closeStream();
+// Close the file without writing pending output and release its record,
+// reporting nothing: for ending an instance whose close has failed.
+void abandonStream();

@@ -77,9 +77,20 @@ extern "C" int16_t FAE_CALL closeFileFAE(FaeInstance* lpInst, int32_t, int32_t) 
 extern "C" int16_t FAE_CALL terminateFAE(FaeInstance* lpInst) {
     if (!lpInst || !lpInst->lpContext)
         return 0;
+    // A file still open is closed first, its pending output written, as
+    // abortFAE does. A failure there is reported and returned like any
+    // close, and the instance still ends: its file is closed and the
+    // context freed, so that nothing is left held.
     return contextCall(lpInst, [&](FaeContext&) -> int16_t {
+        int16_t status = 0;
+        try {
+            closeStream();
+        } catch (const KtUnwind& unwind) {
+            status = static_cast<int16_t>(unwind.lStatus);
+            abandonStream();
+        }
         dropContext(lpInst);
-        return 0;
+        return status;
     });
 }
 

@@ -98,7 +98,12 @@ int16_t getFirstRecord(RecordRequest& req) {
 }
 
 int16_t getNextRecord(RecordRequest& req) {
-    if (namesInFirstRow() && curContext->stream.lRecord == 0)
+    // The row of names is passed over only where the stream still stands at
+    // the top of the file (after getMapInfoFAE's rewind). openFileFAE and
+    // the rewinding modes have passed it already, also with the counter at
+    // 0; skipping again there would lose the first data row.
+    const TextStream& s = curContext->stream;
+    if (namesInFirstRow() && s.lRecord == 0 && tsBytePos(s) == 0 && s.lEofCount == 0)
         skipHeaderRow();
     const int16_t status = deliverRecord(req);
     if (status == END_OF_FILE && curContext->wOption == FAE_OPTION_WRAP)

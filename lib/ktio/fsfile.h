@@ -55,6 +55,10 @@ int16_t fscreate(MemHandle hFile, int32_t lUnused1, int32_t lUnused2);
 int16_t fsdelete(MemHandle hFile);
 int16_t fsclose(MemHandle hFile);
 void fsdispose(MemHandle hFile);
+// Transfers answer the byte count, or the result code on failure. Every
+// operation stores its result, transfers included: a stale failure must not
+// make the check after a good transfer report it again (and a retried write
+// put its bytes out twice).
 int16_t fsread(MemHandle hFile, void* lpBuf, uint16_t uwLen);
 int16_t fswrite(MemHandle hFile, const void* lpBuf, uint16_t uwLen);
 int32_t fsread32(MemHandle hFile, void* lpBuf, int32_t lLen);

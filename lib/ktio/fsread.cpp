@@ -31,8 +31,12 @@ int16_t fsread(MemHandle hFile, void* lpBuf, uint16_t uwLen) {
     if (!f)
         return fsgeterr();
     DWORD dwRead;
-    if (readOnce(f, lpBuf, uwLen, &dwRead))
+    if (readOnce(f, lpBuf, uwLen, &dwRead)) {
+        // A good transfer stores 0 as well, so that the check after it judges
+        // this transfer and not a failure before it.
+        fsstore(f, 0);
         return static_cast<int16_t>(dwRead);
+    }
     return fsstore(f, fsgeterr());
 }
 
@@ -45,7 +49,11 @@ int32_t fsread32(MemHandle hFile, void* lpBuf, int32_t lLen) {
     if (!f)
         return 0;
     DWORD dwRead;
-    if (readOnce(f, lpBuf, lLen, &dwRead))
+    if (readOnce(f, lpBuf, lLen, &dwRead)) {
+        // A good transfer stores 0 as well, so that the check after it judges
+        // this transfer and not a failure before it.
+        fsstore(f, 0);
         return static_cast<int32_t>(dwRead);
+    }
     return fsstore(f, fsgeterr());
 }

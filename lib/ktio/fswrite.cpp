@@ -31,8 +31,12 @@ int16_t fswrite(MemHandle hFile, const void* lpBuf, uint16_t uwLen) {
     if (!f)
         return fsgeterr();
     DWORD dwWritten;
-    if (writeOnce(f, lpBuf, uwLen, &dwWritten))
+    if (writeOnce(f, lpBuf, uwLen, &dwWritten)) {
+        // A good transfer stores 0 as well, so that the check after it judges
+        // this transfer and not a failure before it.
+        fsstore(f, 0);
         return static_cast<int16_t>(dwWritten);
+    }
     return fsstore(f, fsgeterr());
 }
 
@@ -45,7 +49,11 @@ int32_t fswrite32(MemHandle hFile, const void* lpBuf, int32_t lLen) {
     if (!f)
         return 0;
     DWORD dwWritten;
-    if (writeOnce(f, lpBuf, lLen, &dwWritten))
+    if (writeOnce(f, lpBuf, lLen, &dwWritten)) {
+        // A good transfer stores 0 as well, so that the check after it judges
+        // this transfer and not a failure before it.
+        fsstore(f, 0);
         return static_cast<int32_t>(dwWritten);
+    }
     return fsstore(f, fsgeterr());
 }

@@ -179,6 +179,20 @@ TEST(Lifecycle, CloseIsHarmlessWithoutAFile) {
     EXPECT_TRUE(ExclusiveHold(f.path()).held());
 }
 
+// terminateFAE closes a file the host left open, so that it is not held.
+TEST(Lifecycle, TerminateClosesAFileLeftOpen) {
+    TempFile f("a,b\r\nc,d\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=a|2=b");
+    clearReports();
+    EXPECT_EQ(host.terminate(), 0);
+    EXPECT_EQ(host.inst.lpContext, nullptr);
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_TRUE(ExclusiveHold(f.path()).held());
+}
+
 TEST(Lifecycle, AClosedFileReadsAsEnded) {
     TempFile f("a,b\r\nc,d\r\ne,f\r\n");
     EngineHost host(f.path());

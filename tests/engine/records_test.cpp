@@ -88,15 +88,31 @@ TEST(Records, ModesWithoutNames) {
 
 TEST(Records, ModesWithNames) {
     ReadingFile o(std::string("h1,h2\r\n") + kFive, true);
-    // openFileFAE passed the names; mode 2 at record 0 skips a row again.
+    // openFileFAE passed the names: mode 2 starts with the first data row.
+    EXPECT_EQ(o.get(FAE_MODE_NEXT), "1=r1|2=a");
     EXPECT_EQ(o.get(FAE_MODE_NEXT), "1=r2|2=b");
     EXPECT_EQ(o.get(FAE_MODE_FIRST), "1=r1|2=a");
     EXPECT_EQ(o.get(FAE_MODE_NEXT), "1=r2|2=b");
     EXPECT_EQ(o.get(FAE_MODE_PREVIOUS), "1=r1|2=a");
     EXPECT_EQ(o.get(FAE_MODE_PREVIOUS), "EOF");
+    EXPECT_EQ(o.get(FAE_MODE_NEXT), "1=r1|2=a") << "rewound past the names";
     EXPECT_EQ(o.get(FAE_MODE_LAST), "1=r5|2=e");
     EXPECT_EQ(o.get(FAE_MODE_AT, 3), "1=r3|2=c");
     EXPECT_EQ(o.get(FAE_MODE_AT, 1), "1=r1|2=a");
+}
+
+// Straight after the map, without a new open, the stream stands at the top:
+// mode 2 passes the names first.
+TEST(Records, NextAfterTheMapPassesTheNames) {
+    TempFile f(std::string("h1,h2\r\n") + kFive);
+    EngineHost host(f.path(), FAE_FORMAT_CSVD);
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.openForMap(), 0);
+    ASSERT_EQ(host.mapInfo(true), 0);
+    const RecordResult r = host.record(FAE_MODE_NEXT);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.str(), "1=r1|2=a");
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=r2|2=b");
 }
 
 TEST(Records, OtherModesDoNothing) {

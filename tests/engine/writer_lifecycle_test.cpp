@@ -86,6 +86,24 @@ TEST_F(WriterLifecycle, AbortWritesPendingOutput) {
     EXPECT_EQ("a\tb\r\n", contents());
 }
 
+// terminateFAE on an open file writes what is pending and closes the file,
+// also with option 99.
+TEST_F(WriterLifecycle, TerminateWritesPendingOutputAndCloses) {
+    for (const int32_t lOption : {0, FAE_OPTION_WRAP}) {
+        SCOPED_TRACE(lOption);
+        begin(FAE_FORMAT_TSVD, lOption);
+        record({{1, "a"}, {2, "b"}});
+        EXPECT_EQ(0, api.terminate(&inst));
+        EXPECT_EQ(nullptr, inst.lpContext);
+        EXPECT_EQ("a\tb\r\n", contents());
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(INVALID_HANDLE_VALUE, h) << "the file is still held";
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+    }
+}
+
 TEST_F(WriterLifecycle, TwoWritingInstancesKeepTheirOwnFiles) {
     const std::string path2 = path + ".2";
     std::remove(path2.c_str());
@@ -255,6 +273,39 @@ TEST_F(WriterFailure, AFailedFlushAtTheCloseIsReported) {
     expectOneReport(1962); // the close itself is not reached
     EXPECT_EQ("", contents());
     EXPECT_NE(nullptr, inst.lpContext);
+}
+
+// A failed close leaves its output pending: once the disk has room again a
+// second close writes it, once, and reports nothing more.
+TEST_F(WriterFailure, AFailedCloseCanBeRetried) {
+    begin(FAE_FORMAT_TSVD);
+    record({{1, "a"}});
+    failNextWrite();
+    EXPECT_EQ(dskFulErr, api.closeFile(&inst, 0, 0));
+    expectOneReport(1962);
+    EXPECT_EQ(0, api.closeFile(&inst, 0, 0));
+    EXPECT_TRUE(takeReports().empty());
+    EXPECT_EQ("a\r\n", contents());
+    EXPECT_EQ(0, api.terminate(&inst));
+}
+
+// terminateFAE whose flush fails reports and returns the failure, and still
+// ends the instance: the file is closed (so it can be removed) and the
+// context freed.
+TEST_F(WriterFailure, TerminateEndsTheInstanceWhenItsFlushFails) {
+    begin(FAE_FORMAT_TSVD);
+    record({{1, "a"}});
+    failNextWrite();
+    EXPECT_EQ(dskFulErr, api.terminate(&inst));
+    expectOneReport(1962);
+    EXPECT_EQ(nullptr, inst.lpContext);
+    EXPECT_EQ("", contents());
+    EXPECT_EQ(0, std::remove(path.c_str()));
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(INVALID_HANDLE_VALUE, h);
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
 }
 
 TEST_F(WriterFailure, AFailedFlushInAbortKeepsTheContext) {

@@ -189,14 +189,17 @@ TEST_F(SupportTest, ReadToTheEnd) {
     EXPECT_EQ(fsread(rec, buf.data(), 32000), 100);
     EXPECT_EQ(GetLastError(), 0u);
     EXPECT_EQ(buf.substr(0, 100), bytes100());
-    // At the end: 0 bytes, and the stored status is not touched.
+    // At the end: 0 bytes, and a good status.
     setStoredStatus(rec, 0);
     EXPECT_EQ(fsread(rec, buf.data(), 32000), 0);
     EXPECT_EQ(rec.stored(), 0);
     EXPECT_EQ(unwindStatus([&] { checkFileStatus(rec, &guard, "delimfae", 1905); }), 0);
+    // A good transfer clears a failure stored before it, so that its own
+    // check does not report that failure again.
     setStoredStatus(rec, ioErr);
     EXPECT_EQ(fsread(rec, buf.data(), 10), 0);
-    EXPECT_EQ(rec.stored(), ioErr);
+    EXPECT_EQ(rec.stored(), 0);
+    EXPECT_EQ(unwindStatus([&] { checkFileStatus(rec, &guard, "delimfae", 1905); }), 0);
     EXPECT_TRUE(reports().empty());
 }
 
