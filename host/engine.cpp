@@ -2,7 +2,7 @@
 #include "host/engine.h"
 
 #include "host/failure.h"
-#include "host/sys.h"
+#include "platform/process.h"
 
 #include <filesystem>
 
@@ -75,7 +75,7 @@ std::string Engine::loadString(UINT uId) const {
 }
 
 std::string defaultModulePath() {
-    const std::filesystem::path self(programPath());
+    const std::filesystem::path self(platformProgramPath());
     if (self.empty())
         return SEPATEXT_MODULE_FILE;
     return (self.parent_path() / SEPATEXT_MODULE_FILE).string();

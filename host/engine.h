@@ -77,13 +77,15 @@ FaeInstance makeInstance(const Engine& engine);
 
 // Ends an engine instance with abortFAE unless it was ended in order: a
 // member of the session that owns the instance, so that a session whose
-// constructor fails still releases the engine's context.
+// constructor fails still releases the engine's context. An abort whose
+// close fails (a full disk) keeps the context; terminateFAE then ends it
+// whatever its own close answers, so that the file is not left held.
 class InstanceGuard {
   public:
     InstanceGuard(const Engine& engine, FaeInstance* lpInst) : engine_(engine), lpInst_(lpInst) {}
     ~InstanceGuard() {
-        if (bAttached_)
-            engine_.abort(lpInst_);
+        if (bAttached_ && engine_.abort(lpInst_) != 0 && lpInst_->lpContext)
+            engine_.terminate(lpInst_);
     }
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;

@@ -4,7 +4,7 @@
 #include "host/commands.h"
 #include "host/engine.h"
 #include "host/failure.h"
-#include "host/sys.h"
+#include "platform/process.h"
 
 #include <cstdio>
 #include <new>
@@ -110,7 +110,7 @@ std::string modulePathFrom(const ParsedArgs& args) {
 }
 
 int main(int argc, char** argv) {
-    prepareConsoleOutput();
+    platformPrepareConsoleOutput();
     int status = 1;
     try {
         status = run(Args(argv + 1, argv + argc));

@@ -1,7 +1,7 @@
 // progress.cpp - a one-line bar redrawn in place with a carriage return.
 #include "host/progress.h"
 
-#include "host/sys.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,7 @@ constexpr int kBarWidth = 30;
 }
 
 ProgressBar::ProgressBar(std::string label)
-    : label_(std::move(label)), bShown_(stderrIsTerminal()) {}
+    : label_(std::move(label)), bShown_(platformStderrIsTerminal()) {}
 
 ProgressBar::~ProgressBar() {
     done();

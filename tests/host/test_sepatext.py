@@ -538,15 +538,8 @@ class FullDisk(Case):
         self.assertIn("cannot write %s: the disk is full (dskFulErr -34, reported by delimfae line"
                       % (small / "out.tsv"), err[0])
         self.assertEqual((report / "out.tsv").read_bytes(), b"old contents")
-        listing = (report / "listing").read_text().split()
-        if len(listing) > 1:
-            # The temporary file is left only when the engine still holds it
-            # open, and then the message says so.
-            self.assertEqual(len(listing), 2, listing)
-            self.assertIn("the temporary file", err[0])
-            self.assertIn(listing[0] if listing[1] == "out.tsv" else listing[1], err[0])
-        else:
-            self.assertEqual(listing, ["out.tsv"])
+        # The engine lets go of the temporary file, which is removed.
+        self.assertEqual((report / "listing").read_text().split(), ["out.tsv"])
 
 
 class Progress(Case):

@@ -1,19 +1,19 @@
-// sys_posix.cpp - target services on Linux.
-#include "host/sys.h"
+// process.cpp - services of the running program, on Linux.
+#include "platform/process.h"
 
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
 
-std::string programPath() {
+std::string platformProgramPath() {
     std::error_code ec;
     const std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string() : p.string();
 }
 
-bool stderrIsTerminal() {
+bool platformStderrIsTerminal() {
     return isatty(STDERR_FILENO) == 1;
 }
 
 // Terminals take UTF-8 as it is.
-void prepareConsoleOutput() {}
+void platformPrepareConsoleOutput() {}
