@@ -95,18 +95,18 @@ int main(int argc, char** argv) {
 
     FaeInstance inst{};
     inst.lFaeId = 1;
-    FileSpec spec{};
-    spec.lFormat = FAE_FORMAT_CSVD;
-    spec.lpszFileName = argv[4];
+    FileSpec fileSpec{};
+    fileSpec.lFormat = FAE_FORMAT_CSVD;
+    fileSpec.lpszFileName = argv[4];
     MapInfo map{};
     map.wNamesInFirstRow = 1;
 
     const double start = nowSeconds();
     const int64_t allocStart = allocationCalls();
-    int16_t st = api.initialize(&inst, &spec, 0, FAE_DIRECTION_WRITE);
+    int16_t st = api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_WRITE);
     if (st != FAE_OK)
         return failed("initializeFAE", st);
-    if ((st = api.openFile(&inst, &spec, 0)) != FAE_OK)
+    if ((st = api.openFile(&inst, &fileSpec, 0)) != FAE_OK)
         return failed("openFileFAE", st);
     if ((st = api.putMapInfo(&inst, supplyFieldInfo, &map)) != FAE_OK)
         return failed("putMapInfoFAE", st);

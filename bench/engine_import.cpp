@@ -53,9 +53,9 @@ int importFile(int, char** argv) {
 
     FaeInstance inst{};
     inst.lFaeId = 1;
-    FileSpec spec{};
-    spec.lFormat = FAE_FORMAT_CSVD;
-    spec.lpszFileName = argv[2];
+    FileSpec fileSpec{};
+    fileSpec.lFormat = FAE_FORMAT_CSVD;
+    fileSpec.lpszFileName = argv[2];
     MapInfo map{};
     RecordRequest request{};
     request.lpfnReceiveField = receiveField;
@@ -63,10 +63,10 @@ int importFile(int, char** argv) {
 
     const int64_t allocStart = allocationCalls();
     const double start = nowSeconds();
-    int16_t st = api.initialize(&inst, &spec, 0, FAE_DIRECTION_READ);
+    int16_t st = api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_READ);
     if (st != FAE_OK)
         return failed("initializeFAE", st);
-    if ((st = api.openFileForMap(&inst, &spec)) != FAE_OK)
+    if ((st = api.openFileForMap(&inst, &fileSpec)) != FAE_OK)
         return failed("openFileForMapFAE", st);
     if ((st = api.getMapInfo(&inst, receiveFieldInfo, &map)) != FAE_OK)
         return failed("getMapInfoFAE", st);
@@ -75,7 +75,7 @@ int importFile(int, char** argv) {
     const double mapped = nowSeconds();
     const int64_t allocMapped = allocationCalls();
 
-    if ((st = api.openFile(&inst, &spec, 0)) != FAE_OK)
+    if ((st = api.openFile(&inst, &fileSpec, 0)) != FAE_OK)
         return failed("openFileFAE", st);
     uint64_t records = 0;
     while ((st = api.getRecord(&inst, &request)) == FAE_OK)

@@ -31,10 +31,10 @@ constexpr int16_t FS_TAG_C = 1001;
     ktLongJump(&jumpGuard, memFullErr);
 }
 
-MemHandle newFileRecord(const FileSpec& spec, int16_t wLine) {
+MemHandle newFileRecord(const FileSpec& fileSpec, int16_t wLine) {
     TextStream& s = curContext->stream;
     tsInit(s);
-    s.hFsFile = fsnew(spec.lpszFileName, FS_TAG_A, FS_TAG_B, FS_TAG_D, FS_TAG_C);
+    s.hFsFile = fsnew(fileSpec.lpszFileName, FS_TAG_A, FS_TAG_B, FS_TAG_D, FS_TAG_C);
     checkMemHandle(s.hFsFile, &jumpGuard, kEngineModule, wLine);
     return s.hFsFile;
 }
@@ -91,9 +91,9 @@ void setDelimMode() {
     ctx.wDelimMode = (ctx.lFormat == FAE_FORMAT_CSV || ctx.lFormat == FAE_FORMAT_CSVD) ? 1 : 0;
 }
 
-int16_t openForReading(const FileSpec& spec) {
+int16_t openForReading(const FileSpec& fileSpec) {
     TextStream& s = curContext->stream;
-    const MemHandle h = newFileRecord(spec, LINE_OPEN_READ);
+    const MemHandle h = newFileRecord(fileSpec, LINE_OPEN_READ);
     const int16_t status = fsopen(h, FS_MODE_READ);
     checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_READ);
     s.lFileSize = fsgeteof(h);
@@ -101,10 +101,10 @@ int16_t openForReading(const FileSpec& spec) {
     return status;
 }
 
-int16_t openForWriting(const FileSpec& spec) {
+int16_t openForWriting(const FileSpec& fileSpec) {
     FaeContext& ctx = *curContext;
     TextStream& s = ctx.stream;
-    const MemHandle h = newFileRecord(spec, LINE_DELETE);
+    const MemHandle h = newFileRecord(fileSpec, LINE_DELETE);
     if (fsdelete(h) != fnfErr) // a missing file is what we want
         checkFileStatus(h, &jumpGuard, kEngineModule, LINE_DELETE);
     fscreate(h, 0, 0);
@@ -112,7 +112,7 @@ int16_t openForWriting(const FileSpec& spec) {
     const int16_t status = fsopen(h, FS_MODE_SHARED_RW);
     checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_WRITE);
     s.lOpenState = TS_OPEN_WRITE;
-    ctx.lFormat = spec.lFormat;
+    ctx.lFormat = fileSpec.lFormat;
     setDelimMode();
     return status;
 }

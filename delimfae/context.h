@@ -48,10 +48,10 @@ void dropContext(FaeInstance* lpInst);
 void setDelimMode();
 
 // Bind curContext's stream to the file, opened for reading (check 817).
-int16_t openForReading(const FileSpec& spec);
+int16_t openForReading(const FileSpec& fileSpec);
 // Replace the file by a new empty one and bind the stream to it, opened for
 // reading and writing (checks 843, 845, 848).
-int16_t openForWriting(const FileSpec& spec);
+int16_t openForWriting(const FileSpec& fileSpec);
 // Write out pending output (writing contexts), close the file and release
 // its record (check 907). 0 when nothing was open.
 int16_t closeStream();

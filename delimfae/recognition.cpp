@@ -81,9 +81,9 @@ int scanSample(const uint8_t* lpBytes, int32_t lLen, int iDelim, int iQuote) {
     return lines >= 1 ? 1 : 0;
 }
 
-uint32_t sniffFormat(FaeInstance*, const FileSpec& spec) {
+uint32_t sniffFormat(FaeInstance*, const FileSpec& fileSpec) {
     TextStream& s = curContext->stream;
-    if (openForReading(spec) != 0)
+    if (openForReading(fileSpec) != 0)
         return 0;
     const uint32_t want = std::min(s.lFileSize, SNIFF_SAMPLE_SIZE);
     int32_t scanned = 0;
@@ -112,22 +112,23 @@ extern "C" int16_t FAE_CALL recognizeFileFAE(FaeInstance* lpInst, RecognizeReply
     const int16_t status = guardedCall([&]() -> int16_t {
         temp = allocContext();
         curContext = temp;
-        FileSpec& spec = *lpReply->lpFileSpec;
-        uint32_t format = sniffFormat(lpInst, spec);
+        FileSpec& fileSpec = *lpReply->lpFileSpec;
+        uint32_t format = sniffFormat(lpInst, fileSpec);
         // Plain lines are offered as tab-separated text, one field a line.
         if (format == FAE_FORMAT_UNTX)
             format = FAE_FORMAT_TSVD;
         int16_t result = 0;
         if (format != 0) {
-            spec.lFaeId = lpInst->lFaeId;
-            spec.lSignature = FAE_SIGNATURE;
-            spec.lFormat = format;
-            spec.lFormatFlags = FAE_FORMAT_FLAGS;
-            spec.lFormatFlagsEx = FAE_FORMAT_FLAGS_EX;
+            fileSpec.lFaeId = lpInst->lFaeId;
+            fileSpec.lSignature = FAE_SIGNATURE;
+            fileSpec.lFormat = format;
+            fileSpec.lFormatFlags = FAE_FORMAT_FLAGS;
+            fileSpec.lFormatFlagsEx = FAE_FORMAT_FLAGS_EX;
             lpReply->lFormat = format;
-            lpReply->lFormatFlagsEx = spec.lFormatFlagsEx;
+            lpReply->lFormatFlagsEx = fileSpec.lFormatFlagsEx;
         } else {
-            reportFileError(NOT_RECOGNIZED, spec.lpszFileName, kEngineModule, LINE_NOT_RECOGNIZED);
+            reportFileError(NOT_RECOGNIZED, fileSpec.lpszFileName, kEngineModule,
+                            LINE_NOT_RECOGNIZED);
             result = NOT_RECOGNIZED;
         }
         freeContext(temp);

@@ -11,7 +11,7 @@ constexpr uint32_t SNIFF_SAMPLE_SIZE = 32000;
 
 // Opens the file through curContext's stream, reads the sample, closes the
 // file and answers FAE_FORMAT_CSV, FAE_FORMAT_TSV, FAE_FORMAT_UNTX or 0.
-uint32_t sniffFormat(FaeInstance* lpInst, const FileSpec& spec);
+uint32_t sniffFormat(FaeInstance* lpInst, const FileSpec& fileSpec);
 
 // 1 when the first lLen bytes qualify for the delimiter and quote character
 // (0 meaning none), else 0. The look-ahead after a quote or a CR may read

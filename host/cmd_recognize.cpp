@@ -36,10 +36,10 @@ bool recognizeOne(const Engine& engine, const std::string& path) {
         return false;
     }
     FaeInstance inst = makeInstance(engine);
-    FileSpec spec{};
-    spec.lpszFileName = path.c_str();
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = path.c_str();
     RecognizeReply reply{};
-    reply.lpFileSpec = &spec;
+    reply.lpFileSpec = &fileSpec;
     clearReports();
     const int16_t st = engine.recognizeFile(&inst, &reply);
     if (st == 0) {

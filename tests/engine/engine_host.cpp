@@ -110,8 +110,8 @@ std::string RecordResult::str() const {
 EngineHost::EngineHost(std::string path, uint32_t lFormat)
     : api_(EngineApi::get()), path_(std::move(path)) {
     inst.lFaeId = 0x1234;
-    spec.lpszFileName = path_.c_str();
-    spec.lFormat = lFormat;
+    fileSpec.lpszFileName = path_.c_str();
+    fileSpec.lFormat = lFormat;
 }
 
 EngineHost::~EngineHost() {
@@ -120,7 +120,7 @@ EngineHost::~EngineHost() {
 }
 
 int16_t EngineHost::initialize(int32_t lDirection, int32_t lOption) {
-    return api_.initialize(&inst, &spec, lOption, lDirection);
+    return api_.initialize(&inst, &fileSpec, lOption, lDirection);
 }
 
 int16_t EngineHost::mapInfo(bool bNames, std::vector<FieldInfo>* lpInfos) {
@@ -181,17 +181,17 @@ Rows EngineHost::importAll(bool bNames, std::vector<FieldInfo>* lpInfos) {
 int16_t recognize(const std::string& path, uint32_t* lpFormat, FileSpec* lpSpecOut) {
     FaeInstance inst{};
     inst.lFaeId = 0x1234;
-    FileSpec spec{};
-    spec.lpszFileName = path.c_str();
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = path.c_str();
     RecognizeReply reply{};
-    reply.lpFileSpec = &spec;
+    reply.lpFileSpec = &fileSpec;
     reply.lFormat = lpFormat ? *lpFormat : 0;
     const int16_t status = EngineApi::get().recognizeFile(&inst, &reply);
     EXPECT_EQ(inst.lpContext, nullptr);
     if (lpFormat)
         *lpFormat = reply.lFormat;
     if (lpSpecOut)
-        *lpSpecOut = spec;
+        *lpSpecOut = fileSpec;
     return status;
 }
 

@@ -61,12 +61,12 @@ class EngineHost {
 
     const EngineApi& api() const { return api_; }
     FaeInstance inst{};
-    FileSpec spec{};
+    FileSpec fileSpec{};
     MapInfo map{};
 
     int16_t initialize(int32_t lDirection = FAE_DIRECTION_READ, int32_t lOption = 0);
-    int16_t openForMap() { return api_.openFileForMap(&inst, &spec); }
-    int16_t open() { return api_.openFile(&inst, &spec, 0); }
+    int16_t openForMap() { return api_.openFileForMap(&inst, &fileSpec); }
+    int16_t open() { return api_.openFile(&inst, &fileSpec, 0); }
     int16_t close() { return api_.closeFile(&inst, 0, 0); }
     int16_t terminate() { return api_.terminate(&inst); }
     int16_t abort() { return api_.abort(&inst); }

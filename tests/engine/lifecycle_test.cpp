@@ -93,7 +93,7 @@ TEST(Lifecycle, MissingFileAnswersFnfErrAndKeepsTheContext) {
     EngineHost host(f.path());
     ASSERT_EQ(host.initialize(), 0);
     const std::string missing = TempFile::missingPath();
-    host.spec.lpszFileName = missing.c_str();
+    host.fileSpec.lpszFileName = missing.c_str();
     clearReports();
     const int16_t status = host.open();
     EXPECT_EQ(status, fnfErr);
@@ -109,7 +109,7 @@ TEST(Lifecycle, MissingFileAnswersFnfErrAndKeepsTheContext) {
     EXPECT_EQ(host.close(), 0);
     EXPECT_TRUE(takeReports().empty());
     // The same context opens a file that is there.
-    host.spec.lpszFileName = f.path().c_str();
+    host.fileSpec.lpszFileName = f.path().c_str();
     ASSERT_EQ(host.open(), 0);
     EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=a|2=b");
     EXPECT_EQ(host.close(), 0);
@@ -122,7 +122,7 @@ TEST(Lifecycle, AbortAfterAFailedOpenFreesTheContext) {
     EngineHost host(f.path());
     ASSERT_EQ(host.initialize(), 0);
     const std::string missing = TempFile::missingPath();
-    host.spec.lpszFileName = missing.c_str();
+    host.fileSpec.lpszFileName = missing.c_str();
     EXPECT_EQ(host.open(), fnfErr);
     clearReports();
     EXPECT_EQ(host.abort(), 0);
@@ -162,7 +162,7 @@ TEST(Lifecycle, DirectoryCannotBeOpened) {
     EngineHost host(f.path());
     ASSERT_EQ(host.initialize(), 0);
     const std::string dir = std::filesystem::path(f.path()).parent_path().string();
-    host.spec.lpszFileName = dir.c_str();
+    host.fileSpec.lpszFileName = dir.c_str();
     EXPECT_EQ(host.open(), permErr);
     EXPECT_EQ(host.abort(), 0);
 }
@@ -276,15 +276,15 @@ TEST(Lifecycle, MapOpenOnAWritingContextOpensNothing) {
 TEST(Lifecycle, ExportsWithoutAContext) {
     const EngineApi& api = EngineApi::get();
     FaeInstance inst{};
-    FileSpec spec{};
-    spec.lpszFileName = "x.csv";
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = "x.csv";
     MapInfo map{};
     map.wHostWord2 = 55;
     RecordRequest req{};
     req.wMode = FAE_MODE_FIRST;
     req.wPercent = -7;
-    EXPECT_EQ(api.openFile(&inst, &spec, 0), paramErr);
-    EXPECT_EQ(api.openFileForMap(&inst, &spec), paramErr);
+    EXPECT_EQ(api.openFile(&inst, &fileSpec, 0), paramErr);
+    EXPECT_EQ(api.openFileForMap(&inst, &fileSpec), paramErr);
     EXPECT_EQ(api.getMapInfo(&inst, nullptr, &map), paramErr);
     EXPECT_EQ(map.wHostWord2, 55) << "the map was touched";
     EXPECT_EQ(api.getRecord(&inst, &req), paramErr);
@@ -294,7 +294,7 @@ TEST(Lifecycle, ExportsWithoutAContext) {
     EXPECT_EQ(api.terminate(&inst), 0);
     EXPECT_EQ(inst.lpContext, nullptr);
     EXPECT_EQ(api.terminate(nullptr), 0);
-    EXPECT_EQ(api.initialize(nullptr, &spec, 0, FAE_DIRECTION_READ), paramErr);
+    EXPECT_EQ(api.initialize(nullptr, &fileSpec, 0, FAE_DIRECTION_READ), paramErr);
     EXPECT_EQ(api.initialize(&inst, nullptr, 0, FAE_DIRECTION_READ), paramErr);
     EXPECT_EQ(inst.lpContext, nullptr);
 }

@@ -64,14 +64,14 @@ TEST(Recognition, Cases) {
         SCOPED_TRACE(c.name);
         TempFile f(c.bytes);
         uint32_t lFormat = 0xDEADBEEF;
-        FileSpec spec{};
+        FileSpec fileSpec{};
         clearReports();
-        const int16_t status = recognize(f.path(), &lFormat, &spec);
+        const int16_t status = recognize(f.path(), &lFormat, &fileSpec);
         if (c.expected == NONE) {
             EXPECT_EQ(status, NOT_RECOGNIZED);
             EXPECT_EQ(lFormat, 0xDEADBEEF) << "reply written";
-            EXPECT_EQ(spec.lFormat, 0u);
-            EXPECT_EQ(spec.lSignature, 0u);
+            EXPECT_EQ(fileSpec.lFormat, 0u);
+            EXPECT_EQ(fileSpec.lSignature, 0u);
             const auto reports = takeReports();
             ASSERT_EQ(reports.size(), 1u);
             const ErrorReport& r = reports[0].report;
@@ -85,11 +85,11 @@ TEST(Recognition, Cases) {
         } else {
             EXPECT_EQ(status, 0);
             EXPECT_EQ(lFormat, c.expected);
-            EXPECT_EQ(spec.lFormat, c.expected);
-            EXPECT_EQ(spec.lFaeId, 0x1234);
-            EXPECT_EQ(spec.lSignature, FAE_SIGNATURE);
-            EXPECT_EQ(spec.lFormatFlags, 63u);
-            EXPECT_EQ(spec.lFormatFlagsEx, 65811u);
+            EXPECT_EQ(fileSpec.lFormat, c.expected);
+            EXPECT_EQ(fileSpec.lFaeId, 0x1234);
+            EXPECT_EQ(fileSpec.lSignature, FAE_SIGNATURE);
+            EXPECT_EQ(fileSpec.lFormatFlags, 63u);
+            EXPECT_EQ(fileSpec.lFormatFlagsEx, 65811u);
             EXPECT_TRUE(takeReports().empty());
         }
     }
@@ -99,14 +99,14 @@ TEST(Recognition, ReplyCarriesTheFlags) {
     TempFile f("a,b\r\nc,d\r\n");
     FaeInstance inst{};
     inst.lFaeId = 77;
-    FileSpec spec{};
-    spec.lpszFileName = f.path().c_str();
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = f.path().c_str();
     RecognizeReply reply{};
-    reply.lpFileSpec = &spec;
+    reply.lpFileSpec = &fileSpec;
     ASSERT_EQ(EngineApi::get().recognizeFile(&inst, &reply), 0);
     EXPECT_EQ(reply.lFormat, FAE_FORMAT_CSV);
     EXPECT_EQ(reply.lFormatFlagsEx, 65811u);
-    EXPECT_EQ(spec.lFaeId, 77);
+    EXPECT_EQ(fileSpec.lFaeId, 77);
     EXPECT_EQ(inst.lpContext, nullptr);
 }
 
@@ -137,8 +137,8 @@ TEST(Recognition, NullArgumentsAreRefused) {
     RecognizeReply reply{};
     EXPECT_EQ(api.recognizeFile(&inst, nullptr), paramErr);
     EXPECT_EQ(api.recognizeFile(&inst, &reply), paramErr);
-    FileSpec spec{};
-    reply.lpFileSpec = &spec;
+    FileSpec fileSpec{};
+    reply.lpFileSpec = &fileSpec;
     EXPECT_EQ(api.recognizeFile(&inst, &reply), paramErr);
     EXPECT_EQ(api.recognizeFile(nullptr, &reply), paramErr);
 }

@@ -207,13 +207,13 @@ TEST_F(WriterHeader, AReadingContextKeepsTheMapButWritesNothing) {
         std::fputs("h1,h2\r\nv1,v2\r\n", f);
         std::fclose(f);
     }
-    ASSERT_EQ(0, api.initialize(&inst, &spec, 0, FAE_DIRECTION_READ));
+    ASSERT_EQ(0, api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_READ));
     std::vector<FieldInfo> infos = {hostFieldInfo(1, "a")};
     EXPECT_EQ(0, putNames(infos));
     EXPECT_TRUE(SupplyScript::current().calls.empty());
 
     // The copy's names flag makes the first record the second row.
-    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    ASSERT_EQ(0, api.openFile(&inst, &fileSpec, 0));
     receivedTexts().clear();
     RecordRequest req{};
     req.lpfnReceiveField = receiveText;

@@ -124,7 +124,7 @@ class WriterTest : public ::testing::Test {
   protected:
     const EngineApi& api = EngineApi::get();
     FaeInstance inst{};
-    FileSpec spec{};
+    FileSpec fileSpec{};
     std::string path;
 
     void SetUp() override {
@@ -134,7 +134,7 @@ class WriterTest : public ::testing::Test {
             if (c == '/')
                 c = '_';
         std::remove(path.c_str());
-        spec.lpszFileName = path.c_str();
+        fileSpec.lpszFileName = path.c_str();
         SupplyScript::current().reset();
         clearReports();
     }
@@ -149,9 +149,9 @@ class WriterTest : public ::testing::Test {
 
     // initializeFAE for writing and openFileFAE, both expected to succeed.
     void begin(uint32_t lFormat, int32_t lOption = 0) {
-        spec.lFormat = lFormat;
-        ASSERT_EQ(0, api.initialize(&inst, &spec, lOption, FAE_DIRECTION_WRITE));
-        ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+        fileSpec.lFormat = lFormat;
+        ASSERT_EQ(0, api.initialize(&inst, &fileSpec, lOption, FAE_DIRECTION_WRITE));
+        ASSERT_EQ(0, api.openFile(&inst, &fileSpec, 0));
     }
 
     // closeFileFAE and terminateFAE, both expected to succeed.

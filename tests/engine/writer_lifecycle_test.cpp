@@ -173,8 +173,8 @@ TEST_F(WriterLifecycle, AReadingAndAWritingInstanceTakeTurns) {
 }
 
 TEST_F(WriterLifecycle, LinesNeedAFileOpenForWriting) {
-    spec.lFormat = FAE_FORMAT_CSVD;
-    ASSERT_EQ(0, api.initialize(&inst, &spec, 0, FAE_DIRECTION_WRITE));
+    fileSpec.lFormat = FAE_FORMAT_CSVD;
+    ASSERT_EQ(0, api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_WRITE));
     HostRecord rec({{1, "lost"}});
     std::vector<FieldInfo> names = {hostFieldInfo(1, "n")};
     // Before the file is open ...
@@ -183,13 +183,13 @@ TEST_F(WriterLifecycle, LinesNeedAFileOpenForWriting) {
     EXPECT_TRUE(SupplyScript::current().calls.empty());
     EXPECT_EQ(CPTOKEN_DOS, names[0].wCodePage);
     // ... and after it was closed, nothing is taken.
-    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    ASSERT_EQ(0, api.openFile(&inst, &fileSpec, 0));
     record({{1, "kept"}});
     EXPECT_EQ(0, api.closeFile(&inst, 0, 0));
     EXPECT_EQ(paramErr, putRecord(rec));
     EXPECT_TRUE(SupplyScript::current().calls.empty());
     // A file opened again takes lines again.
-    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    ASSERT_EQ(0, api.openFile(&inst, &fileSpec, 0));
     record({{1, "again"}});
     finish();
     EXPECT_EQ("\"again\"\r\n", contents());
@@ -198,8 +198,8 @@ TEST_F(WriterLifecycle, LinesNeedAFileOpenForWriting) {
 
 TEST_F(WriterLifecycle, ARecordPutToAReadingContextLeavesTheReadingAlone) {
     writeFile(path, "a,b\r\nc,d\r\n");
-    ASSERT_EQ(0, api.initialize(&inst, &spec, 0, FAE_DIRECTION_READ));
-    ASSERT_EQ(0, api.openFile(&inst, &spec, 0));
+    ASSERT_EQ(0, api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_READ));
+    ASSERT_EQ(0, api.openFile(&inst, &fileSpec, 0));
     HostRecord rec({{1, "xyz"}});
     EXPECT_EQ(paramErr, putRecord(rec));
     static std::string got;

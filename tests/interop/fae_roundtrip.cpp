@@ -148,11 +148,11 @@ void exportFile(const EngineApi& api, const std::string& format, const std::stri
     }
 
     FaeInstance inst{};
-    FileSpec spec{};
-    spec.lFormat = formatCode(format);
-    spec.lpszFileName = outPath.c_str();
-    expectStatus("initializeFAE", api.initialize(&inst, &spec, 0, FAE_DIRECTION_WRITE));
-    expectStatus("openFileFAE", api.openFile(&inst, &spec, 0));
+    FileSpec fileSpec{};
+    fileSpec.lFormat = formatCode(format);
+    fileSpec.lpszFileName = outPath.c_str();
+    expectStatus("initializeFAE", api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_WRITE));
+    expectStatus("openFileFAE", api.openFile(&inst, &fileSpec, 0));
 
     MapInfo map{};
     map.wNamesInFirstRow = names.empty() ? 0 : 1;
@@ -200,15 +200,15 @@ int16_t FAE_CALL receiveField(FieldValue* lpValue) {
 
 void importFile(const EngineApi& api, const std::string& path, const std::string& dumpPath) {
     FaeInstance inst{};
-    FileSpec spec{};
-    spec.lpszFileName = path.c_str();
-    expectStatus("initializeFAE", api.initialize(&inst, &spec, 0, FAE_DIRECTION_READ));
-    expectStatus("openFileForMapFAE", api.openFileForMap(&inst, &spec));
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = path.c_str();
+    expectStatus("initializeFAE", api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_READ));
+    expectStatus("openFileForMapFAE", api.openFileForMap(&inst, &fileSpec));
     MapInfo map{};
     gInfoCount = 0;
     expectStatus("getMapInfoFAE", api.getMapInfo(&inst, receiveFieldInfo, &map));
     expectStatus("closeFileFAE", api.closeFile(&inst, 0, 0));
-    expectStatus("openFileFAE", api.openFile(&inst, &spec, 0));
+    expectStatus("openFileFAE", api.openFile(&inst, &fileSpec, 0));
 
     std::vector<std::vector<Field>> records;
     for (;;) {
