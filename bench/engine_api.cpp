@@ -5,14 +5,8 @@
 
 namespace {
 
-template <class F> bool resolve(void* module, const char* name, F& slot, std::string& error) {
-    void* p = dlsym(module, name);
-    if (!p) {
-        error = std::string("export missing: ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<F>(p);
-    return true;
+void* findExport(void* module, const char* name) {
+    return dlsym(module, name);
 }
 
 } // namespace
@@ -24,14 +18,9 @@ bool loadEngine(const char* path, EngineApi& api, std::string& error) {
         error = why ? why : "dlopen failed";
         return false;
     }
-    return resolve(module, "INITIALIZEFAE", api.initialize, error) &&
-           resolve(module, "OPENFILEFAE", api.openFile, error) &&
-           resolve(module, "OPENFILEMAPFAE", api.openFileForMap, error) &&
-           resolve(module, "GETMAPINFOFAE", api.getMapInfo, error) &&
-           resolve(module, "PUTMAPINFOFAE", api.putMapInfo, error) &&
-           resolve(module, "GETRECORDFAE", api.getRecord, error) &&
-           resolve(module, "PUTRECORDFAE", api.putRecord, error) &&
-           resolve(module, "CLOSEFILEFAE", api.closeFile, error) &&
-           resolve(module, "TERMINATEFAE", api.terminate, error) &&
-           resolve(module, "ABORTFAE", api.abort, error);
+    if (const char* missing = faeResolveExports(&api, findExport, module)) {
+        error = std::string("export missing: ") + missing;
+        return false;
+    }
+    return true;
 }

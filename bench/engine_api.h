@@ -6,18 +6,7 @@
 
 #include <string>
 
-struct EngineApi {
-    PFN_initializeFAE initialize = nullptr;
-    PFN_openFileFAE openFile = nullptr;
-    PFN_openFileForMapFAE openFileForMap = nullptr;
-    PFN_getMapInfoFAE getMapInfo = nullptr;
-    PFN_putMapInfoFAE putMapInfo = nullptr;
-    PFN_getRecordFAE getRecord = nullptr;
-    PFN_putRecordFAE putRecord = nullptr;
-    PFN_closeFileFAE closeFile = nullptr;
-    PFN_terminateFAE terminate = nullptr;
-    PFN_abortFAE abort = nullptr;
-};
+struct EngineApi : FaeExports {};
 
 // Loads the module at path and resolves the exports by their upper-case
 // names. On failure returns false with the reason in error.

@@ -16,10 +16,8 @@ template <class F> F lookup(HMODULE h, const char* lpszName) {
     return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(h, lpszName)));
 }
 
-template <class F> void require(HMODULE h, const std::string& path, const char* lpszName, F& slot) {
-    slot = lookup<F>(h, lpszName);
-    if (!slot)
-        throw CommandError("the engine module " + path + " has no export " + lpszName);
+void* findExport(void* lpModule, const char* lpszName) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lpModule), lpszName));
 }
 
 // The module's own entry when it has one, else the platform's.
@@ -30,7 +28,7 @@ template <class F> F moduleOr(HMODULE h, const char* lpszName, F fallback) {
 
 } // namespace
 
-Engine::Engine(const std::string& path) {
+Engine::Engine(const std::string& path) : FaeExports{} {
     // A path to an existing file is made absolute so that the loader takes
     // exactly that file rather than searching for its name.
     std::error_code ec;
@@ -46,19 +44,8 @@ Engine::Engine(const std::string& path) {
         throw CommandError("cannot load the engine module " + path_ + " (error " +
                            std::to_string(dwErr) + ")");
     }
-    require(hModule, path_, "GETFORMATSFAE", getFormatList);
-    require(hModule, path_, "RECOGNIZEFAE", recognizeFile);
-    require(hModule, path_, "INITIALIZEFAE", initialize);
-    require(hModule, path_, "OPENFILEFAE", openFile);
-    require(hModule, path_, "OPENFILEMAPFAE", openFileForMap);
-    require(hModule, path_, "GETMAPINFOFAE", getMapInfo);
-    require(hModule, path_, "PUTMAPINFOFAE", putMapInfo);
-    require(hModule, path_, "GETRECORDFAE", getRecord);
-    require(hModule, path_, "PUTRECORDFAE", putRecord);
-    require(hModule, path_, "CLOSEFILEFAE", closeFile);
-    require(hModule, path_, "TERMINATEFAE", terminate);
-    require(hModule, path_, "ABORTFAE", abort);
-    require(hModule, path_, "GETFORMATDESCFAE", getFormatDesc);
+    if (const char* lpszMissing = faeResolveExports(this, findExport, hModule))
+        throw CommandError("the engine module " + path_ + " has no export " + lpszMissing);
 
     heap_.alloc = moduleOr(hModule, "GlobalAlloc", &GlobalAlloc);
     heap_.lock = moduleOr(hModule, "GlobalLock", &GlobalLock);

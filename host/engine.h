@@ -17,7 +17,7 @@ struct ModuleHeap {
     HGLOBAL(WINAPI* free)(HGLOBAL) = nullptr;
 };
 
-class Engine {
+class Engine : public FaeExports {
   public:
     // Loads the module; throws CommandError when it cannot be loaded or an
     // export is missing.
@@ -31,20 +31,6 @@ class Engine {
 
     // A string of the module's string table ("" when it has none).
     std::string loadString(UINT uId) const;
-
-    PFN_getFormatListFAE getFormatList = nullptr;
-    PFN_recognizeFileFAE recognizeFile = nullptr;
-    PFN_initializeFAE initialize = nullptr;
-    PFN_openFileFAE openFile = nullptr;
-    PFN_openFileForMapFAE openFileForMap = nullptr;
-    PFN_getMapInfoFAE getMapInfo = nullptr;
-    PFN_putMapInfoFAE putMapInfo = nullptr;
-    PFN_getRecordFAE getRecord = nullptr;
-    PFN_putRecordFAE putRecord = nullptr;
-    PFN_closeFileFAE closeFile = nullptr;
-    PFN_terminateFAE terminate = nullptr;
-    PFN_abortFAE abort = nullptr;
-    PFN_getFormatDescFAE getFormatDesc = nullptr;
 
   private:
     struct Library {

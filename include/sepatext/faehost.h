@@ -16,6 +16,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #define FAE_CALL __attribute__((__stdcall__))
 
@@ -168,16 +169,16 @@ typedef int16_t(FAE_CALL* CopyFieldInfoProc)(const FieldInfo* lpSource, FieldInf
 
 /* The map information. */
 typedef struct MapInfo {
-    int16_t wHostWord0;       /* 0 */
-    int16_t wHostWord2;       /* 2 */
-    int16_t wHostWord4;       /* 4 */
-    int16_t wHostWord6;       /* 6 */
-    int16_t wHostWord8;       /* 8 */
-    int16_t wNamesInFirstRow; /* 10 */
-    int16_t wHostWord12;      /* 12 */
-    int16_t wHostWord14;      /* 14 */
-    int16_t wHostWord16;      /* 16 */
-    int16_t wHostWord18;      /* 18 */
+    int16_t wHostWord0;                  /* 0 */
+    int16_t wHostWord2;                  /* 2 */
+    int16_t wHostWord4;                  /* 4 */
+    int16_t wHostWord6;                  /* 6 */
+    int16_t wHostWord8;                  /* 8 */
+    int16_t wNamesInFirstRow;            /* 10 */
+    int16_t wHostWord12;                 /* 12 */
+    int16_t wHostWord14;                 /* 14 */
+    int16_t wHostWord16;                 /* 16 */
+    int16_t wHostWord18;                 /* 18 */
     CopyFieldInfoProc lpfnCopyFieldInfo; /* 20 */
     uint8_t abHost24[28];
     uint8_t abHostArea[514]; /* 52 */
@@ -192,9 +193,9 @@ typedef struct ErrorReport {
     int32_t lKind;        /* 12 */
     uint32_t lSysError;   /* 16 */
     int32_t lReserved20;
-    const char* lpszFileName; /* 24 */
-    int32_t lExtra1;          /* 28 */
-    int32_t lExtra2;          /* 32 */
+    const char* lpszFileName;   /* 24 */
+    int32_t lExtra1;            /* 28 */
+    int32_t lExtra2;            /* 32 */
     const char* lpszSourceFile; /* 36 */
     int32_t lSourceLine;        /* 40 */
     int32_t lReserved44;
@@ -207,19 +208,22 @@ typedef int32_t(FAE_CALL* ErrorHandlerProc)(ErrorReport* lpReport);
 
 /* The fourteen exports (upper-case export names in comments). */
 int16_t FAE_CALL getFormatListFAE(FaeInstance* lpInst, int32_t lUnused,
-                                  void** lphFormatList);                       /* GETFORMATSFAE */
+                                  void** lphFormatList);                         /* GETFORMATSFAE */
 int16_t FAE_CALL recognizeFileFAE(FaeInstance* lpInst, RecognizeReply* lpReply); /* RECOGNIZEFAE */
 int16_t FAE_CALL initializeFAE(FaeInstance* lpInst, FileSpec* lpSpec, int32_t lOption,
-                               int32_t lDirection);                        /* INITIALIZEFAE */
-int16_t FAE_CALL openFileFAE(FaeInstance* lpInst, FileSpec* lpSpec, int32_t lUnused); /* OPENFILEFAE */
-int16_t FAE_CALL openFileForMapFAE(FaeInstance* lpInst, FileSpec* lpSpec);  /* OPENFILEMAPFAE */
+                               int32_t lDirection); /* INITIALIZEFAE */
+int16_t FAE_CALL openFileFAE(FaeInstance* lpInst, FileSpec* lpSpec,
+                             int32_t lUnused);                             /* OPENFILEFAE */
+int16_t FAE_CALL openFileForMapFAE(FaeInstance* lpInst, FileSpec* lpSpec); /* OPENFILEMAPFAE */
 int16_t FAE_CALL getMapInfoFAE(FaeInstance* lpInst, ReceiveFieldInfoProc lpfnReceiveFieldInfo,
-                               MapInfo* lpMap);                            /* GETMAPINFOFAE */
+                               MapInfo* lpMap); /* GETMAPINFOFAE */
 int16_t FAE_CALL putMapInfoFAE(FaeInstance* lpInst, SupplyFieldInfoProc lpfnSupplyFieldInfo,
-                               MapInfo* lpMap);                            /* PUTMAPINFOFAE */
+                               MapInfo* lpMap);                               /* PUTMAPINFOFAE */
 int16_t FAE_CALL getRecordFAE(FaeInstance* lpInst, RecordRequest* lpRequest); /* GETRECORDFAE */
-int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lpfnSupplyField); /* PUTRECORDFAE */
-int16_t FAE_CALL closeFileFAE(FaeInstance* lpInst, int32_t lUnused1, int32_t lUnused2); /* CLOSEFILEFAE */
+int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst,
+                              SupplyFieldProc lpfnSupplyField); /* PUTRECORDFAE */
+int16_t FAE_CALL closeFileFAE(FaeInstance* lpInst, int32_t lUnused1,
+                              int32_t lUnused2);    /* CLOSEFILEFAE */
 int16_t FAE_CALL terminateFAE(FaeInstance* lpInst); /* TERMINATEFAE */
 int16_t FAE_CALL abortFAE(FaeInstance* lpInst);     /* ABORTFAE */
 int16_t FAE_CALL getFormatDescFAE(int32_t lUnused, uint32_t lFormat, char* lpszBuf,
@@ -242,6 +246,62 @@ typedef int16_t(FAE_CALL* PFN_terminateFAE)(FaeInstance*);
 typedef int16_t(FAE_CALL* PFN_abortFAE)(FaeInstance*);
 typedef int16_t(FAE_CALL* PFN_getFormatDescFAE)(int32_t, uint32_t, char*, int32_t);
 typedef int16_t(FAE_CALL* PFN_getDefaultFileFAE)(int32_t, int32_t, char*, int32_t, char*, int32_t);
+
+/* The fourteen exports as a host holds them after resolving them by their
+ * upper-case names. */
+typedef struct FaeExports {
+    PFN_getFormatListFAE getFormatList;
+    PFN_recognizeFileFAE recognizeFile;
+    PFN_initializeFAE initialize;
+    PFN_openFileFAE openFile;
+    PFN_openFileForMapFAE openFileForMap;
+    PFN_getMapInfoFAE getMapInfo;
+    PFN_putMapInfoFAE putMapInfo;
+    PFN_getRecordFAE getRecord;
+    PFN_putRecordFAE putRecord;
+    PFN_closeFileFAE closeFile;
+    PFN_terminateFAE terminate;
+    PFN_abortFAE abort;
+    PFN_getFormatDescFAE getFormatDesc;
+    PFN_getDefaultFileFAE getDefaultFile;
+} FaeExports;
+
+/* Finds one export of a loaded module by name (GetProcAddress, dlsym). */
+typedef void* (*FaeLookupProc)(void* lpModule, const char* lpszName);
+
+/* Fills every slot of *lpExports by its upper-case export name. Returns
+ * null, or the name of the first export the module lacks (the slots from
+ * there on are left as they were). */
+static inline const char* faeResolveExports(FaeExports* lpExports, FaeLookupProc lookup,
+                                            void* lpModule) {
+    static const struct {
+        const char* lpszName;
+        size_t uOffset;
+    } kExports[] = {
+        {"GETFORMATSFAE", offsetof(FaeExports, getFormatList)},
+        {"RECOGNIZEFAE", offsetof(FaeExports, recognizeFile)},
+        {"INITIALIZEFAE", offsetof(FaeExports, initialize)},
+        {"OPENFILEFAE", offsetof(FaeExports, openFile)},
+        {"OPENFILEMAPFAE", offsetof(FaeExports, openFileForMap)},
+        {"GETMAPINFOFAE", offsetof(FaeExports, getMapInfo)},
+        {"PUTMAPINFOFAE", offsetof(FaeExports, putMapInfo)},
+        {"GETRECORDFAE", offsetof(FaeExports, getRecord)},
+        {"PUTRECORDFAE", offsetof(FaeExports, putRecord)},
+        {"CLOSEFILEFAE", offsetof(FaeExports, closeFile)},
+        {"TERMINATEFAE", offsetof(FaeExports, terminate)},
+        {"ABORTFAE", offsetof(FaeExports, abort)},
+        {"GETFORMATDESCFAE", offsetof(FaeExports, getFormatDesc)},
+        {"GETDEFAULTFILEFAE", offsetof(FaeExports, getDefaultFile)},
+    };
+    for (size_t i = 0; i < sizeof kExports / sizeof kExports[0]; ++i) {
+        void* p = lookup(lpModule, kExports[i].lpszName);
+        if (!p)
+            return kExports[i].lpszName;
+        /* Code and data pointers have one size on both targets. */
+        memcpy((char*)lpExports + kExports[i].uOffset, &p, sizeof p);
+    }
+    return NULL;
+}
 
 #ifdef __cplusplus
 } /* extern "C" */

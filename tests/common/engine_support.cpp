@@ -9,34 +9,19 @@
 
 namespace {
 
-template <class F> void resolve(HMODULE h, const char* name, F& slot) {
-    FARPROC p = GetProcAddress(h, name);
-    if (!p)
-        ADD_FAILURE() << "export missing: " << name;
-    slot = reinterpret_cast<F>(reinterpret_cast<void*>(p));
+void* findExport(void* lpModule, const char* lpszName) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(lpModule), lpszName));
 }
 
 EngineApi load() {
-    EngineApi api;
+    EngineApi api{};
     api.hModule = LoadLibraryA(SEPATEXT_MODULE_NAME);
     if (!api.hModule) {
         ADD_FAILURE() << "cannot load " << SEPATEXT_MODULE_NAME << ", error " << GetLastError();
         return api;
     }
-    resolve(api.hModule, "GETFORMATSFAE", api.getFormatList);
-    resolve(api.hModule, "RECOGNIZEFAE", api.recognizeFile);
-    resolve(api.hModule, "INITIALIZEFAE", api.initialize);
-    resolve(api.hModule, "OPENFILEFAE", api.openFile);
-    resolve(api.hModule, "OPENFILEMAPFAE", api.openFileForMap);
-    resolve(api.hModule, "GETMAPINFOFAE", api.getMapInfo);
-    resolve(api.hModule, "PUTMAPINFOFAE", api.putMapInfo);
-    resolve(api.hModule, "GETRECORDFAE", api.getRecord);
-    resolve(api.hModule, "PUTRECORDFAE", api.putRecord);
-    resolve(api.hModule, "CLOSEFILEFAE", api.closeFile);
-    resolve(api.hModule, "TERMINATEFAE", api.terminate);
-    resolve(api.hModule, "ABORTFAE", api.abort);
-    resolve(api.hModule, "GETFORMATDESCFAE", api.getFormatDesc);
-    resolve(api.hModule, "GETDEFAULTFILEFAE", api.getDefaultFile);
+    if (const char* lpszMissing = faeResolveExports(&api, findExport, api.hModule))
+        ADD_FAILURE() << "export missing: " << lpszMissing;
     return api;
 }
 
@@ -47,7 +32,9 @@ const EngineApi& EngineApi::get() {
     return api;
 }
 
-const char* EngineApi::moduleName() { return SEPATEXT_MODULE_NAME; }
+const char* EngineApi::moduleName() {
+    return SEPATEXT_MODULE_NAME;
+}
 
 std::vector<RecordedReport> takeReports() {
     std::vector<RecordedReport> v;
@@ -61,4 +48,6 @@ std::vector<RecordedReport> takeReports() {
     return v;
 }
 
-void clearReports() { convhostTestClear(); }
+void clearReports() {
+    convhostTestClear();
+}

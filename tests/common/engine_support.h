@@ -9,22 +9,8 @@
 #include <string>
 #include <vector>
 
-struct EngineApi {
+struct EngineApi : FaeExports {
     HMODULE hModule = nullptr;
-    PFN_getFormatListFAE getFormatList = nullptr;
-    PFN_recognizeFileFAE recognizeFile = nullptr;
-    PFN_initializeFAE initialize = nullptr;
-    PFN_openFileFAE openFile = nullptr;
-    PFN_openFileForMapFAE openFileForMap = nullptr;
-    PFN_getMapInfoFAE getMapInfo = nullptr;
-    PFN_putMapInfoFAE putMapInfo = nullptr;
-    PFN_getRecordFAE getRecord = nullptr;
-    PFN_putRecordFAE putRecord = nullptr;
-    PFN_closeFileFAE closeFile = nullptr;
-    PFN_terminateFAE terminate = nullptr;
-    PFN_abortFAE abort = nullptr;
-    PFN_getFormatDescFAE getFormatDesc = nullptr;
-    PFN_getDefaultFileFAE getDefaultFile = nullptr;
 
     // The engine module, loaded once per test program (fails the test when
     // it cannot be loaded or an export is missing).
