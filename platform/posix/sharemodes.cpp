@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -15,9 +16,23 @@ struct Opener {
     DWORD dwShare;
 };
 
-std::mutex g_mutex;
-std::map<FileId, std::vector<Opener>> g_openers;
-uint64_t g_uNextSerial = 1;
+struct Openers {
+    std::mutex mutex;
+    std::map<FileId, std::vector<Opener>> byFile;
+    uint64_t uNextSerial = 1;
+};
+
+// The openers of every file. Claims end in the destructors of open files,
+// and the file table is a static of its own: a handle still open at exit
+// ends its claim while statics are being destroyed, in an order between
+// files that nothing fixes. So this record is built in static storage on
+// first use and never destroyed; its map holds memory only while files are
+// open.
+Openers& openers() {
+    alignas(Openers) static unsigned char storage[sizeof(Openers)];
+    static Openers* const p = new (storage) Openers;
+    return *p;
+}
 
 constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
 
@@ -104,9 +119,10 @@ DWORD ShareClaim::acquire(int fd, const FileId& id, DWORD dwAccess, DWORD dwShar
     const DWORD a = dwAccess & kReadWrite;
     if (a == 0)
         return ERROR_SUCCESS;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_openers.find(id);
-    if (it != g_openers.end()) {
+    Openers& all = openers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto it = all.byFile.find(id);
+    if (it != all.byFile.end()) {
         for (const Opener& o : it->second) {
             if (conflicts(o.dwAccess, o.dwShare, a, dwShareMode))
                 return ERROR_SHARING_VIOLATION;
@@ -115,22 +131,23 @@ DWORD ShareClaim::acquire(int fd, const FileId& id, DWORD dwAccess, DWORD dwShar
     if (!claimAcrossProcesses(fd, a, dwShareMode))
         return ERROR_SHARING_VIOLATION;
     try {
-        g_openers[id].push_back(Opener{g_uNextSerial, a, dwShareMode});
+        all.byFile[id].push_back(Opener{all.uNextSerial, a, dwShareMode});
     } catch (...) {
         clearMarks(fd);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     id_ = id;
-    uSerial_ = g_uNextSerial++;
+    uSerial_ = all.uNextSerial++;
     return ERROR_SUCCESS;
 }
 
 ShareClaim::~ShareClaim() {
     if (uSerial_ == 0)
         return;
-    std::lock_guard<std::mutex> lock(g_mutex);
-    auto it = g_openers.find(id_);
-    if (it == g_openers.end())
+    Openers& all = openers();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto it = all.byFile.find(id_);
+    if (it == all.byFile.end())
         return;
     std::vector<Opener>& list = it->second;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -140,14 +157,15 @@ ShareClaim::~ShareClaim() {
         }
     }
     if (list.empty())
-        g_openers.erase(it);
+        all.byFile.erase(it);
 }
 
 DWORD platformCheckDeleteSharing(const FileId& id, const char* lpszPath) {
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_openers.find(id);
-        if (it != g_openers.end()) {
+        Openers& all = openers();
+        std::lock_guard<std::mutex> lock(all.mutex);
+        auto it = all.byFile.find(id);
+        if (it != all.byFile.end()) {
             for (const Opener& o : it->second) {
                 if (!(o.dwShare & FILE_SHARE_DELETE))
                     return ERROR_SHARING_VIOLATION;
