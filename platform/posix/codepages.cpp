@@ -91,21 +91,36 @@ bool leadRangesOf(const bool (&abLead)[256], BYTE (&abRanges)[MAX_LEADBYTES]) {
     return true;
 }
 
+bool charBefore(const CodePage::Encoding& e, WCHAR w) {
+    return e.w < w;
+}
+
+// Gives a character the byte it is written as, unless it has one already:
+// of several bytes for one character the first added is kept.
+void addEncoding(CodePage& cp, WCHAR w, BYTE b) {
+    CodePage::Encoding* const begin = cp.aEncode;
+    CodePage::Encoding* const end = begin + cp.uEncodeCount;
+    CodePage::Encoding* const at = std::lower_bound(begin, end, w, charBefore);
+    if (at != end && at->w == w)
+        return;
+    std::move_backward(at, end, end + 1);
+    *at = {w, b};
+    ++cp.uEncodeCount;
+}
+
 void buildSingleByteTables(CodePage& cp, const ByteKind (&kinds)[256]) {
     // Undefined bytes stand for the character of the same value, so that
     // every byte survives a round trip.
-    std::map<WCHAR, BYTE> back;
     for (unsigned b = 0; b < 256; ++b) {
         if (kinds[b] == ByteKind::Character)
-            back.emplace(cp.awDecode[b], static_cast<BYTE>(b));
+            addEncoding(cp, cp.awDecode[b], static_cast<BYTE>(b));
     }
     for (unsigned b = 0; b < 256; ++b) {
         if (kinds[b] == ByteKind::Undefined) {
             cp.awDecode[b] = static_cast<WCHAR>(b);
-            back.emplace(static_cast<WCHAR>(b), static_cast<BYTE>(b));
+            addEncoding(cp, static_cast<WCHAR>(b), static_cast<BYTE>(b));
         }
     }
-    cp.encode.assign(back.begin(), back.end());
 }
 
 // The page's own form of '?'.
@@ -225,12 +240,11 @@ CodePage::~CodePage() {
 }
 
 bool CodePage::encodeByte(WCHAR w, BYTE& b) const {
-    auto it =
-        std::lower_bound(encode.begin(), encode.end(), w,
-                         [](const std::pair<WCHAR, BYTE>& e, WCHAR v) { return e.first < v; });
-    if (it == encode.end() || it->first != w)
+    const Encoding* const end = aEncode + uEncodeCount;
+    const Encoding* const at = std::lower_bound(aEncode, end, w, charBefore);
+    if (at == end || at->w != w)
         return false;
-    b = it->second;
+    b = at->b;
     return true;
 }
 

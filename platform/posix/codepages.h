@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <iconv.h>
 #include <mutex>
-#include <vector>
 
 // Where a conversion puts its output: into a buffer of a given capacity, or
 // nowhere when only the length is wanted. Once the buffer is full nothing
@@ -61,10 +60,17 @@ struct CodePage {
     BYTE abLeadRanges[MAX_LEADBYTES] = {}; // as CPINFO gives them
     bool abLead[256] = {};
 
-    // Single-byte pages: each byte's character, and back.
+    // Single-byte pages: each byte's character, and back: the page's
+    // characters in ascending order, each with the byte it is written as
+    // (one entry per byte at most).
     bool bSingleByte = true;
     WCHAR awDecode[256] = {};
-    std::vector<std::pair<WCHAR, BYTE>> encode; // sorted by character
+    struct Encoding {
+        WCHAR w;
+        BYTE b;
+    };
+    Encoding aEncode[256] = {};
+    unsigned uEncodeCount = 0;
 
     // Multi-byte pages.
     iconv_t cdToUtf16 = reinterpret_cast<iconv_t>(-1);
