@@ -3,9 +3,12 @@
 #pragma once
 
 #include "delimfae/context.h"
+#include "delimfae/quotecopy.h"
 #include "delimfae/textstream.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 // Lines go only into a stream whose file is open for writing: a closed
 // stream would drop them when its buffer is written, and a reading stream's
@@ -52,30 +55,24 @@ class LineWriter {
     }
 
   private:
-    // What tsPutQuoted puts for the bytes before the zero, in one pass:
-    // straight into the buffer while it has room for a byte and its double,
-    // through tsPutChar near its end, so that a full buffer is written out
+    // What tsPutQuoted puts for the bytes before the zero, copied straight
+    // into the buffer as far as it has room for them doubled; near its end
+    // one byte goes through tsPutChar, so that a full buffer is written out
     // only when another byte must go in.
     void putDoublingQuotes(const uint8_t* p) {
         TextStream& s = stream_;
+        uint32_t n = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(p)));
         for (;;) {
-            uint32_t uFill = s.uwFill;
-            while (uFill + 2 <= s.uwCapacity) {
-                const uint8_t b = *p;
-                if (b == 0) {
-                    s.uwFill = static_cast<uint16_t>(uFill);
-                    return;
-                }
-                ++p;
-                if (b == '"')
-                    s.buffer[uFill++] = b;
-                s.buffer[uFill++] = b;
-            }
-            s.uwFill = static_cast<uint16_t>(uFill);
-            const uint8_t b = *p;
-            if (b == 0)
+            const uint32_t uFill = s.uwFill;
+            const uint32_t uTake = std::min(n, (s.uwCapacity - uFill) / 2);
+            const uint8_t* const lpEnd = quotecopy::copyDoublingQuotes(s.buffer + uFill, p, uTake);
+            s.uwFill = static_cast<uint16_t>(lpEnd - s.buffer);
+            p += uTake;
+            n -= uTake;
+            if (n == 0)
                 return;
-            ++p;
+            const uint8_t b = *p++;
+            --n;
             if (b == '"')
                 tsPutChar(s, b);
             tsPutChar(s, b);

@@ -1,8 +1,8 @@
 // record_reader.cpp - getRecordFAE: positioning on a record in one of five
 // modes and handing its non-empty fields to the host.
 #include "delimfae/context.h"
-#include "delimfae/cutfield.h"
 #include "delimfae/frame.h"
+#include "delimfae/quickfields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,11 +40,13 @@ constexpr FieldValue kFieldValue = [] {
     return v;
 }();
 
-void deliverField(const RecordRequest& req, int16_t wFieldNum, uint32_t lLen) {
+// Hands one field to the host: its text stands zero-terminated at lpText.
+[[gnu::always_inline]] inline void deliverField(const RecordRequest& req, int16_t wFieldNum,
+                                                uint32_t lLen, const char* lpText) {
     FieldValue value = kFieldValue;
     value.wFieldNum = wFieldNum;
     value.lDataSize = lLen + 1;
-    value.lpText = curContext->fieldBuf.lpData;
+    value.lpText = lpText;
     if (req.lpfnReceiveField)
         req.lpfnReceiveField(&value);
 }
@@ -52,16 +54,19 @@ void deliverField(const RecordRequest& req, int16_t wFieldNum, uint32_t lLen) {
 // Reads the next record with data from the current position; 0, or
 // END_OF_FILE when none is left.
 int16_t deliverRecord(RecordRequest& req) {
-    TextStream& s = curContext->stream;
+    FaeContext& ctx = *curContext;
+    TextStream& s = ctx.stream;
     uint32_t delivered = 0;
     int16_t wFieldNum = 0;
     int16_t status;
-    const cutting::Rules& rules = cutting::rulesOf(*curContext);
+    const cutting::Rules& rules = cutting::rulesOf(ctx);
     for (;;) {
-        cutting::quickFields<true>(*curContext, s, rules, [&](uint32_t lLen) {
+        // The quick fields never grow the field buffer.
+        const char* const lpText = ctx.fieldBuf.lpData;
+        cutting::quickFields<true>(ctx, s, rules, [&](uint32_t lLen) {
             ++wFieldNum;
             if (lLen != 0) {
-                deliverField(req, wFieldNum, lLen);
+                deliverField(req, wFieldNum, lLen, lpText);
                 ++delivered;
             }
         });
@@ -70,7 +75,7 @@ int16_t deliverRecord(RecordRequest& req) {
         if (status == 0) {
             ++wFieldNum;
             if (lLen != 0) {
-                deliverField(req, wFieldNum, lLen);
+                deliverField(req, wFieldNum, lLen, ctx.fieldBuf.lpData);
                 ++delivered;
             }
             continue;

@@ -7,7 +7,7 @@
 // quote, a lead byte, the end of a buffer) goes through tsGetChar.
 #include "delimfae/tokenizer.h"
 
-#include "delimfae/cutfield.h"
+#include "delimfae/quickfields.h"
 
 #include <algorithm>
 #include <cstring>

@@ -29,6 +29,34 @@ std::shared_ptr<OpenFile> fileFor(HANDLE h, DWORD dwNeeded) {
     return f;
 }
 
+// Moves the position of fd by a distance without a high part from where it
+// stands, in one lseek. True with the new position in *lpMoved; false, with
+// the position where it was, when the move fails or ends at 4 GiB or beyond
+// (a position a caller without a high part cannot be told).
+bool fastRelativeSeek(int fd, LONG lDistance, int64_t* lpMoved) {
+    const int64_t moved = lseek(fd, lDistance, SEEK_CUR);
+    if (moved < 0)
+        return false; // nothing moved
+    if (moved > int64_t{0xFFFFFFFF}) {
+        lseek(fd, moved - lDistance, SEEK_SET);
+        return false;
+    }
+    *lpMoved = moved;
+    return true;
+}
+
+// The result of a successful move to target.
+DWORD finishSeek(int64_t target, PLONG lpDistanceToMoveHigh) {
+    if (lpDistanceToMoveHigh)
+        *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<uint64_t>(target) >> 32);
+    const auto low = static_cast<DWORD>(target);
+    // The one position that reads like the failure value: the last error
+    // tells it apart.
+    if (low == INVALID_SET_FILE_POINTER)
+        SetLastError(ERROR_SUCCESS);
+    return low;
+}
+
 } // namespace
 
 extern "C" {
@@ -101,6 +129,15 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     const std::shared_ptr<OpenFile> f = fileFor(hFile, 0);
     if (!f)
         return INVALID_SET_FILE_POINTER;
+    if (dwMoveMethod == FILE_CURRENT && !lpDistanceToMoveHigh) {
+        // The stream's refill asks for the position and moves back a few
+        // bytes once per block: one system call each, where the general
+        // path below needs two.
+        int64_t moved;
+        if (fastRelativeSeek(f->fd, lDistanceToMove, &moved))
+            return finishSeek(moved, nullptr);
+        // Refused or out of range: the general path gives the exact error.
+    }
     // Without a high part the distance is a signed 32-bit value.
     const int64_t distance =
         lpDistanceToMoveHigh
@@ -147,13 +184,6 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         SetLastError(win32ErrorFromErrno(errno));
         return INVALID_SET_FILE_POINTER;
     }
-    if (lpDistanceToMoveHigh)
-        *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<uint64_t>(target) >> 32);
-    const auto low = static_cast<DWORD>(target);
-    // The one position that reads like the failure value: the last error
-    // tells it apart.
-    if (low == INVALID_SET_FILE_POINTER)
-        SetLastError(ERROR_SUCCESS);
-    return low;
+    return finishSeek(target, lpDistanceToMoveHigh);
 }
 }

@@ -1,0 +1,219 @@
+// The reading rules against a plain byte-at-a-time reader written from
+// them: generated files whose fields, quotes and line ends fall at every
+// offset of the 16- and 32-byte steps the reader scans in and around the
+// point where the stream's buffer is refilled.
+#include "engine_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+class Lcg {
+  public:
+    explicit Lcg(uint32_t seed) : x_(seed) {}
+    uint32_t next(uint32_t n) {
+        x_ = x_ * 1664525u + 1013904223u;
+        return (x_ >> 8) % n;
+    }
+
+  private:
+    uint32_t x_;
+};
+
+struct Expected {
+    Rows rows;          // the rows with data, as the host receives them
+    size_t maxFields{}; // the most fields in a row, rows without data included
+};
+
+// The rules one byte at a time. A last line without line end is a row of
+// its own; an empty field cut short by the end of the file is no field.
+Expected referenceRead(const std::string& b, char delim, bool comma) {
+    Expected e;
+    size_t i = 0;
+    const size_t n = b.size();
+    auto at = [&](size_t k) { return k < n ? b[k] : '\0'; };
+    while (i < n) {
+        std::string row;
+        size_t fields = 0;
+        for (bool lineEnd = false; !lineEnd;) {
+            ++fields;
+            std::string text;
+            if (comma)
+                while (at(i) == ' ')
+                    ++i;
+            bool quoted = at(i) == '"';
+            if (quoted)
+                ++i;
+            for (;;) {
+                if (i >= n) { // the end of the file ends the row
+                    if (text.empty())
+                        --fields;
+                    lineEnd = true;
+                    break;
+                }
+                const char c = b[i++];
+                if (quoted) {
+                    if (c != '"') {
+                        text += c;
+                    } else if (at(i) == '"') {
+                        text += '"';
+                        ++i;
+                    } else {
+                        quoted = false;
+                    }
+                } else if (c == delim) {
+                    break;
+                } else if (c == '\r' || c == '\n') {
+                    if (at(i) == (c == '\r' ? '\n' : '\r'))
+                        ++i;
+                    lineEnd = true;
+                    break;
+                } else {
+                    text += c;
+                }
+            }
+            if (!text.empty())
+                row += (row.empty() ? "" : "|") + std::to_string(fields) + "=" + text;
+        }
+        if (fields == 0)
+            break; // nothing was left
+        e.maxFields = std::max(e.maxFields, fields);
+        if (!row.empty())
+            e.rows.push_back(row);
+    }
+    return e;
+}
+
+// Random text of n bytes from the alphabet.
+std::string textOf(Lcg& rng, const std::string& alphabet, uint32_t n) {
+    std::string s;
+    for (uint32_t k = 0; k < n; ++k)
+        s += alphabet[rng.next(static_cast<uint32_t>(alphabet.size()))];
+    return s;
+}
+
+// A length that is mostly short, often near a multiple of 16, now and
+// then long.
+uint32_t lengthOf(Lcg& rng) {
+    switch (rng.next(8)) {
+    case 0:
+        return 0;
+    case 1:
+        return 16 * (1 + rng.next(4)) - 1 + rng.next(3);
+    case 2:
+        return rng.next(10) == 0 ? 300 + rng.next(3000) : rng.next(80);
+    default:
+        return rng.next(24);
+    }
+}
+
+// Rows of fields in every shape the rules know: plain, quoted with
+// delimiters, line ends and doubled quotes inside, text after the closing
+// quote, blanks before a field, empty fields and empty lines, and every
+// kind of line end. Quoted parts are always closed.
+std::string generate(uint32_t seed, size_t size, char delim) {
+    const std::string plain = std::string("abcxyz \"") + (delim == ',' ? "\t" : "");
+    const std::string inner = std::string("abc \r\n\"") + delim;
+    const char* const lineEnds[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\r\r"};
+    Lcg rng(seed);
+    std::string out = delim == ',' ? "h1,h2\r\n" : "h1\th2\r\n";
+    while (out.size() < size) {
+        const uint32_t nFields = 1 + rng.next(rng.next(4) == 0 ? 40 : 8);
+        for (uint32_t i = 0; i < nFields; ++i) {
+            if (i)
+                out += delim;
+            const uint32_t kind = rng.next(10);
+            // Blanks before a quote make it data in tab mode, and the
+            // quoted part's text would then be cut as fields.
+            if (rng.next(10) == 0 && (delim == ',' || kind < 5))
+                out += std::string(1 + rng.next(3), ' ');
+            if (kind < 5) {
+                std::string text = textOf(rng, plain, lengthOf(rng));
+                if (!text.empty() && (text[0] == '"' || text[0] == ' '))
+                    text[0] = 'q'; // a quote here would open a quoted part
+                out += text;
+                continue;
+            }
+            std::string text = textOf(rng, inner, lengthOf(rng));
+            std::string quoted = "\"";
+            for (char c : text)
+                quoted += c == '"' ? "\"\"" : std::string(1, c);
+            out += quoted + "\"";
+            if (kind == 9)
+                out += textOf(rng, plain, rng.next(6));
+        }
+        out += lineEnds[rng.next(7)];
+    }
+    return out + "\r\n";
+}
+
+void expectSameAsReference(const std::string& bytes, char delim) {
+    const Expected e = referenceRead(bytes, delim, delim == ',');
+    TempFile f(bytes);
+    EngineHost host(f.path());
+    std::vector<FieldInfo> infos;
+    const Rows got = host.importAll(false, &infos);
+    EXPECT_EQ(infos.size(), e.maxFields);
+    ASSERT_EQ(got.size(), e.rows.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], e.rows[i]) << "row " << i;
+}
+
+} // namespace
+
+TEST(ReferenceReader, CommaModeFiles) {
+    AnsiCodePage cp(1252);
+    if (!cp.active())
+        GTEST_SKIP() << "needs a single-byte ANSI code page";
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        expectSameAsReference(generate(seed, 70000 + seed * 1013, ','), ',');
+    }
+}
+
+TEST(ReferenceReader, TabModeFiles) {
+    AnsiCodePage cp(1252);
+    if (!cp.active())
+        GTEST_SKIP() << "needs a single-byte ANSI code page";
+    for (uint32_t seed = 11; seed <= 14; ++seed) {
+        SCOPED_TRACE(seed);
+        expectSameAsReference(generate(seed, 70000 + seed * 1013, '\t'), '\t');
+    }
+}
+
+TEST(ReferenceReader, FieldsAtEveryOffsetBeforeTheRefillPoint) {
+    AnsiCodePage cp(1252);
+    if (!cp.active())
+        GTEST_SKIP() << "needs a single-byte ANSI code page";
+    // A run of short plain and quoted fields, moved a byte at a time over
+    // the last 40 bytes before the refill point at 31996.
+    for (size_t pad = 31930; pad < 31990; ++pad) {
+        SCOPED_TRACE(pad);
+        std::string bytes = "h1,h2\r\n";
+        bytes += std::string(pad - bytes.size() - 2, 'p') + "\r\n";
+        bytes += "a,\"b,c\",,dd,\"\",e\"f,\"x\r\ny\"\r\n\"g\"\"h\",ij\r\nk\r\n";
+        expectSameAsReference(bytes, ',');
+    }
+}
+
+TEST(ReferenceReader, LastLineWithoutLineEndInALaterBuffer) {
+    AnsiCodePage cp(1252);
+    if (!cp.active())
+        GTEST_SKIP() << "needs a single-byte ANSI code page";
+    // Behind the end of the last read the buffer still holds delimiters
+    // of the read before it; the last line must not be cut at them.
+    for (size_t size = 64300; size < 64320; ++size) {
+        SCOPED_TRACE(size);
+        std::string bytes;
+        while (bytes.size() + 100 < size)
+            bytes += "ab,cd,ef,,g\r\n";
+        // A last line of 33 to 100 bytes, reaching into a second block.
+        bytes += std::string(size - bytes.size() - 1, 'z');
+        bytes += size % 2 ? "\"" : "y";
+        expectSameAsReference(bytes, ',');
+    }
+}
