@@ -2,6 +2,7 @@
 // to a file for reading or writing.
 #include "delimfae/context.h"
 
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "lib/ktio/fsfile.h"
 #include "lib/ktsync/checkfile.h"
@@ -95,9 +96,12 @@ int16_t openForReading(const FileSpec& fileSpec) {
     TextStream& s = curContext->stream;
     const MemHandle h = newFileRecord(fileSpec, LINE_OPEN_READ);
     const int16_t status = fsopen(h, FS_MODE_READ);
-    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_READ);
-    s.lFileSize = fsgeteof(h);
+    checkFileOp(h, status, LINE_OPEN_READ);
     s.lOpenState = TS_OPEN_READ;
+    // Taking the size moves the file's position and back; should the move
+    // back fail, reading would start at the end and find the file empty.
+    s.lFileSize = fsgeteof(h);
+    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_READ);
     return status;
 }
 
@@ -105,12 +109,12 @@ int16_t openForWriting(const FileSpec& fileSpec) {
     FaeContext& ctx = *curContext;
     TextStream& s = ctx.stream;
     const MemHandle h = newFileRecord(fileSpec, LINE_DELETE);
-    if (fsdelete(h) != fnfErr) // a missing file is what we want
-        checkFileStatus(h, &jumpGuard, kEngineModule, LINE_DELETE);
-    fscreate(h, 0, 0);
-    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_CREATE);
+    const int16_t wDeleted = fsdelete(h);
+    if (wDeleted != fnfErr) // a missing file is what we want
+        checkFileOp(h, wDeleted, LINE_DELETE);
+    checkFileOp(h, fscreate(h, 0, 0), LINE_CREATE);
     const int16_t status = fsopen(h, FS_MODE_SHARED_RW);
-    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_WRITE);
+    checkFileOp(h, status, LINE_OPEN_WRITE);
     s.lOpenState = TS_OPEN_WRITE;
     ctx.lFormat = fileSpec.lFormat;
     setDelimMode();
@@ -148,7 +152,7 @@ int16_t closeStream() {
     // alone is released.
     if (fileWasOpened(s)) {
         status = fsclose(s.hFsFile);
-        checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_CLOSE);
+        checkFileOp(s.hFsFile, status, LINE_CLOSE);
     }
     disposeStreamRecord(s);
     return status;

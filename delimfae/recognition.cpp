@@ -2,9 +2,9 @@
 #include "delimfae/recognition.h"
 
 #include "delimfae/context.h"
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "lib/ktio/fsfile.h"
-#include "lib/ktsync/checkfile.h"
 #include "lib/ktsync/jumperrs.h"
 #include "platform/leadbyte.h"
 
@@ -31,7 +31,9 @@ void discardTemporary(FaeContext* ctx) {
     try {
         closeStream();
     } catch (...) {
-        // Already failing; the first failure is the one answered.
+        // Already failing; the first failure is the one answered. The file
+        // is closed all the same, so that it is not left held.
+        abandonStream();
     }
     freeContext(ctx);
     curContext = nullptr;
@@ -90,7 +92,7 @@ uint32_t sniffFormat(FaeInstance*, const FileSpec& fileSpec) {
     if (want != 0) {
         // The stream's buffer holds the sample; nothing else reads it now.
         const int16_t got = fsread(s.hFsFile, s.buffer, static_cast<uint16_t>(want));
-        checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_SAMPLE_READ);
+        checkTransfer(s.hFsFile, got, LINE_SAMPLE_READ);
         scanned = static_cast<int32_t>(static_cast<uint16_t>(got)) - SAMPLE_LOOKAHEAD;
     }
     closeStream();

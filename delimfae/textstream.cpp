@@ -2,9 +2,9 @@
 // text stream.
 #include "delimfae/textstream.h"
 
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "lib/ktio/fsfile.h"
-#include "lib/ktsync/checkfile.h"
 #include "platform/leadbyte.h"
 
 #include <cstring>
@@ -59,11 +59,16 @@ void refill(TextStream& s) {
         s.lpDataEnd = s.buffer;
         return;
     }
-    if (s.lpRefill) // step back over the bytes not yet consumed
-        fsseek(s.hFsFile, static_cast<int32_t>(s.lpCursor - s.lpBufEnd), FS_FROM_CURRENT);
+    // Step back over the bytes not yet consumed. Should that fail, the read
+    // would skip them: the failure ends the call instead.
+    if (s.lpRefill)
+        checkFileOp(
+            s.hFsFile,
+            fsseek(s.hFsFile, static_cast<int32_t>(s.lpCursor - s.lpBufEnd), FS_FROM_CURRENT),
+            LINE_REFILL);
     s.lReadPos = static_cast<uint32_t>(fstell(s.hFsFile));
     const int16_t got = fsread(s.hFsFile, s.buffer, TS_BUFSIZE);
-    checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_REFILL);
+    checkTransfer(s.hFsFile, got, LINE_REFILL);
     s.uwBytesRead = static_cast<uint16_t>(got);
     s.lpCursor = s.buffer;
     s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;
@@ -81,8 +86,7 @@ void tsInit(TextStream& s) {
 
 void tsRewind(TextStream& s) {
     if (s.hFsFile) {
-        fsseek(s.hFsFile, 0, FS_FROM_START);
-        checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_REWIND);
+        checkFileOp(s.hFsFile, fsseek(s.hFsFile, 0, FS_FROM_START), LINE_REWIND);
     }
     s.uwBytesRead = 0;
     s.lEofCount = 0;
@@ -147,8 +151,7 @@ int16_t skipHeaderRow() {
 }
 
 void tsWriteFull(TextStream& s) {
-    fswrite(s.hFsFile, s.buffer, s.uwCapacity);
-    checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_PUTCHAR);
+    checkTransfer(s.hFsFile, fswrite(s.hFsFile, s.buffer, s.uwCapacity), LINE_PUTCHAR);
     s.uwFill = 0;
 }
 
@@ -163,7 +166,6 @@ void tsPutQuoted(TextStream& s, const uint8_t* lpBytes, uint32_t uLen) {
 void tsFlush(TextStream& s) {
     if (s.uwFill == 0)
         return;
-    fswrite(s.hFsFile, s.buffer, s.uwFill);
-    checkFileStatus(s.hFsFile, &jumpGuard, kEngineModule, LINE_FLUSH);
+    checkTransfer(s.hFsFile, fswrite(s.hFsFile, s.buffer, s.uwFill), LINE_FLUSH);
     s.uwFill = 0;
 }

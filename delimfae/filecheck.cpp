@@ -1,0 +1,37 @@
+// filecheck.cpp - file checks that also see a failure the record could
+// not hold.
+#include "delimfae/filecheck.h"
+
+#include "delimfae/frame.h"
+#include "lib/ktio/fsfile.h"
+#include "lib/ktsync/checkfile.h"
+#include "lib/ktsync/jumperrs.h"
+
+namespace {
+
+[[noreturn]] void failUnstored(MemHandle hFsFile, int16_t wStatus, int16_t wLine) {
+    // The error the failed lock left, before the lock for the name clears
+    // it. The name, when the record can be locked now; the report is made
+    // while it is locked, as checkFileStatus does.
+    const DWORD dwSysError = GetLastError();
+    const auto* lpFile = static_cast<const FsFile*>(memlock(hFsFile));
+    reportError(KIND_FILE, wStatus, dwSysError, lpFile ? lpFile->szFileName : nullptr, 0, 0,
+                kEngineModule, wLine);
+    if (lpFile)
+        memunlock(hFsFile);
+    ktLongJump(&jumpGuard, wStatus);
+}
+
+} // namespace
+
+void checkFileOp(MemHandle hFsFile, int16_t wResult, int16_t wLine) {
+    checkFileStatus(hFsFile, &jumpGuard, kEngineModule, wLine);
+    if (wResult != 0)
+        failUnstored(hFsFile, wResult, wLine);
+}
+
+void checkTransfer(MemHandle hFsFile, int16_t wResult, int16_t wLine) {
+    checkFileStatus(hFsFile, &jumpGuard, kEngineModule, wLine);
+    if (wResult < 0)
+        failUnstored(hFsFile, wResult, wLine);
+}
