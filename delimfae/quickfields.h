@@ -59,6 +59,17 @@ namespace cutting {
     *lpDirty = len;
 }
 
+// After the field that ended a row at a line end t, with the cursor
+// behind t: the stream as cutField leaves it.
+inline void endRowAt(TextStream& s, const uint8_t* lpCursor, uint8_t t) {
+    s.lpCursor = const_cast<uint8_t*>(lpCursor);
+    s.wLastStatus = 0;
+    s.lLastTerm = CR;
+    // CR LF and LF CR are one line end.
+    if (tsPeekChar(s) == (t == CR ? LF : CR))
+        tsGetChar(s);
+}
+
 // quickFields for the rules R.
 template <bool kStore, const Rules& R, class OnField>
 [[gnu::always_inline]] inline void quickFieldsOf(FaeContext& ctx, TextStream& s,
@@ -99,14 +110,22 @@ template <bool kStore, const Rules& R, class OnField>
             len = static_cast<uint32_t>(term - f);
         } else {
             text = f + 1;
-            const uint8_t* const close = scan.findQuote(text);
+            const uint8_t* close = scan.findQuote(text);
+            uint32_t pairs = 0;
+            // Doubled quotes, each standing for one, are only counted
+            // here; their text is stored by the general rules. A quote
+            // found lies before the fast end: the byte after it is valid.
+            while (!kStore && close && close[1] == QUOTE) {
+                ++pairs;
+                close = scan.findQuote(close + 2);
+            }
             if (!close)
                 break;
-            // A doubled quote or text after the closing quote: general rules.
+            // Text after the closing quote: general rules.
             term = scan.takeStopFrom(close + 1);
             if (term != close + 1)
                 break;
-            len = static_cast<uint32_t>(close - text);
+            len = static_cast<uint32_t>(close - text) - pairs;
         }
         if constexpr (kStore) {
             if (len > longest)
@@ -117,12 +136,7 @@ template <bool kStore, const Rules& R, class OnField>
         const uint8_t t = *term;
         f = term + 1;
         if (t != R.delim) { // CR or LF
-            s.lpCursor = const_cast<uint8_t*>(f);
-            s.wLastStatus = 0;
-            s.lLastTerm = CR;
-            // CR LF and LF CR are one line end.
-            if (tsPeekChar(s) == (t == CR ? LF : CR))
-                tsGetChar(s);
+            endRowAt(s, f, t);
             onField(len);
             return;
         }

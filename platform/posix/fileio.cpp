@@ -1,4 +1,11 @@
 // fileio.cpp - reading, writing and positioning through file handles.
+//
+// A regular file's (or block device's) position is kept in its OpenFile:
+// transfers go to it with pread and pwrite, and SetFilePointer moves it
+// without a system call where the move needs no answer from the system.
+// The text stream asks for the position and moves it back a few bytes at
+// every 32000-byte block; that is then the block's one read and nothing
+// else. Pipes and other devices use the descriptor's own position.
 #include "platform/posix/errnomap.h"
 #include "platform/posix/faults.h"
 #include "platform/posix/openfile.h"
@@ -6,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +37,14 @@ std::shared_ptr<OpenFile> fileFor(HANDLE h, DWORD dwNeeded) {
     return f;
 }
 
-// Moves the position of fd by a distance without a high part from where it
-// stands, in one lseek. True with the new position in *lpMoved; false, with
-// the position where it was, when the move fails or ends at 4 GiB or beyond
-// (a position a caller without a high part cannot be told).
-bool fastRelativeSeek(int fd, LONG lDistance, int64_t* lpMoved) {
-    const int64_t moved = lseek(fd, lDistance, SEEK_CUR);
-    if (moved < 0)
-        return false; // nothing moved
-    if (moved > int64_t{0xFFFFFFFF}) {
-        lseek(fd, moved - lDistance, SEEK_SET);
-        return false;
-    }
-    *lpMoved = moved;
-    return true;
+// One transfer of up to n bytes: read or write at the descriptor's
+// position, pread or pwrite at pos.
+ssize_t readAt(const OpenFile& f, unsigned char* p, size_t n, int64_t pos) {
+    return f.bSeekable ? pread(f.fd, p, n, pos) : read(f.fd, p, n);
+}
+
+ssize_t writeAt(const OpenFile& f, const unsigned char* p, size_t n, int64_t pos) {
+    return f.bSeekable ? pwrite(f.fd, p, n, pos) : write(f.fd, p, n);
 }
 
 // The result of a successful move to target.
@@ -55,6 +57,11 @@ DWORD finishSeek(int64_t target, PLONG lpDistanceToMoveHigh) {
     if (low == INVALID_SET_FILE_POINTER)
         SetLastError(ERROR_SUCCESS);
     return low;
+}
+
+DWORD seekFailed(DWORD dwError) {
+    SetLastError(dwError);
+    return INVALID_SET_FILE_POINTER;
 }
 
 } // namespace
@@ -74,14 +81,16 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     if (!f)
         return FALSE;
     auto* p = static_cast<unsigned char*>(lpBuffer);
+    const std::lock_guard<std::mutex> lock(f->positionLock);
     DWORD done = 0;
+    DWORD dwError = ERROR_SUCCESS;
     while (done < nNumberOfBytesToRead) {
-        const ssize_t n = read(f->fd, p + done, nNumberOfBytesToRead - done);
+        const ssize_t n = readAt(*f, p + done, nNumberOfBytesToRead - done, f->llPosition + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            *lpNumberOfBytesRead = done;
-            return fail(win32ErrorFromErrno(errno, IoKind::Read));
+            dwError = win32ErrorFromErrno(errno, IoKind::Read);
+            break;
         }
         if (n == 0)
             break; // end of file
@@ -89,8 +98,9 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
         if (!f->bSeekable)
             break; // a pipe or device answers with what it has
     }
+    f->llPosition += done;
     *lpNumberOfBytesRead = done;
-    return TRUE;
+    return dwError == ERROR_SUCCESS ? TRUE : fail(dwError);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
@@ -105,21 +115,24 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (!f)
         return FALSE;
     const auto* p = static_cast<const unsigned char*>(lpBuffer);
+    const std::lock_guard<std::mutex> lock(f->positionLock);
     DWORD done = 0;
+    DWORD dwError = ERROR_SUCCESS;
     // A short write is continued until everything is written or an error
     // stops it.
     while (done < nNumberOfBytesToWrite) {
-        const ssize_t n = write(f->fd, p + done, nNumberOfBytesToWrite - done);
+        const ssize_t n = writeAt(*f, p + done, nNumberOfBytesToWrite - done, f->llPosition + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            *lpNumberOfBytesWritten = done;
-            return fail(n == 0 ? ERROR_DISK_FULL : win32ErrorFromErrno(errno, IoKind::Write));
+            dwError = n == 0 ? ERROR_DISK_FULL : win32ErrorFromErrno(errno, IoKind::Write);
+            break;
         }
         done += static_cast<DWORD>(n);
     }
+    f->llPosition += done;
     *lpNumberOfBytesWritten = done;
-    return TRUE;
+    return dwError == ERROR_SUCCESS ? TRUE : fail(dwError);
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
@@ -129,15 +142,6 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     const std::shared_ptr<OpenFile> f = fileFor(hFile, 0);
     if (!f)
         return INVALID_SET_FILE_POINTER;
-    if (dwMoveMethod == FILE_CURRENT && !lpDistanceToMoveHigh) {
-        // The stream's refill asks for the position and moves back a few
-        // bytes once per block: one system call each, where the general
-        // path below needs two.
-        int64_t moved;
-        if (fastRelativeSeek(f->fd, lDistanceToMove, &moved))
-            return finishSeek(moved, nullptr);
-        // Refused or out of range: the general path gives the exact error.
-    }
     // Without a high part the distance is a signed 32-bit value.
     const int64_t distance =
         lpDistanceToMoveHigh
@@ -145,13 +149,14 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
                   (static_cast<uint64_t>(static_cast<uint32_t>(*lpDistanceToMoveHigh)) << 32) |
                   static_cast<uint32_t>(lDistanceToMove))
             : int64_t{lDistanceToMove};
+    const std::lock_guard<std::mutex> lock(f->positionLock);
     int64_t origin;
     switch (dwMoveMethod) {
     case FILE_BEGIN:
         origin = 0;
         break;
     case FILE_CURRENT:
-        origin = lseek(f->fd, 0, SEEK_CUR);
+        origin = f->bSeekable ? f->llPosition : lseek(f->fd, 0, SEEK_CUR);
         break;
     case FILE_END: {
         struct stat st;
@@ -159,31 +164,23 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         break;
     }
     default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
+        return seekFailed(ERROR_INVALID_PARAMETER);
     }
-    if (origin < 0) {
-        SetLastError(win32ErrorFromErrno(errno));
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (distance < 0 && origin < -distance) {
-        SetLastError(ERROR_NEGATIVE_SEEK);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (distance > INT64_MAX - origin) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
+    if (origin < 0)
+        return seekFailed(win32ErrorFromErrno(errno));
+    if (distance < 0 && origin < -distance)
+        return seekFailed(ERROR_NEGATIVE_SEEK);
+    if (distance > INT64_MAX - origin)
+        return seekFailed(ERROR_INVALID_PARAMETER);
     const int64_t target = origin + distance;
     // A position the caller cannot be told in 32 bits is refused.
-    if (!lpDistanceToMoveHigh && target > int64_t{0xFFFFFFFF}) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (lseek(f->fd, target, SEEK_SET) < 0) {
-        SetLastError(win32ErrorFromErrno(errno));
-        return INVALID_SET_FILE_POINTER;
-    }
+    if (!lpDistanceToMoveHigh && target > int64_t{0xFFFFFFFF})
+        return seekFailed(ERROR_INVALID_PARAMETER);
+    // A position within 4 GiB every seekable file may take; beyond that
+    // the system says whether the file can (and a pipe never can).
+    if ((!f->bSeekable || target > int64_t{0xFFFFFFFF}) && lseek(f->fd, target, SEEK_SET) < 0)
+        return seekFailed(win32ErrorFromErrno(errno));
+    f->llPosition = target;
     return finishSeek(target, lpDistanceToMoveHigh);
 }
 }

@@ -4,7 +4,9 @@
 #include "platform/posix/sharemodes.h"
 #include "platform/posix/win32_api.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 // One open file. A handle's entry shares ownership with the calls using it
 // at the moment, so that closing a handle while another thread transfers
@@ -14,6 +16,10 @@ struct OpenFile {
     DWORD dwAccess = 0;    // GENERIC_READ and/or GENERIC_WRITE, as granted
     bool bSeekable = true; // a regular file (reads are repeated until full)
     ShareClaim claim;
+    // The position of a seekable file, where its reads and writes go
+    // (fileio.cpp); guarded by positionLock, which a transfer holds.
+    int64_t llPosition = 0;
+    std::mutex positionLock;
 
     OpenFile() = default;
     OpenFile(const OpenFile&) = delete;
