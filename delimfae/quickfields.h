@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -38,24 +39,53 @@ namespace cutting {
     alignas(16) static constexpr uint8_t kKeep[2 * CHUNK] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                              0xFF, 0xFF, 0xFF, 0xFF};
+    auto keep = [&](uint32_t rest) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + CHUNK - rest));
+    };
     uint32_t off = 0;
-    for (; off + CHUNK <= len; off += CHUNK)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off)));
-    if (off < len) {
-        const uint32_t rest = len - off;
-        if (src + off + CHUNK <= srcLimit) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off));
-            const __m128i keep =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + CHUNK - rest));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_and_si128(x, keep));
-        } else { // the text ends right before the end of the stream's buffer
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_setzero_si128());
-            std::memcpy(dst + off, src + off, rest);
+    if (len <= CHUNK && srcLimit - src >= static_cast<ptrdiff_t>(CHUNK)) {
+        // The common short text: one chunk.
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_and_si128(x, keep(len)));
+        off = CHUNK;
+    } else {
+        for (; off + CHUNK <= len; off += CHUNK)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off)));
+        if (off < len) {
+            const uint32_t rest = len - off;
+            if (src + off + CHUNK <= srcLimit) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off),
+                                 _mm_and_si128(x, keep(rest)));
+            } else { // the text ends right before the end of the stream's buffer
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_setzero_si128());
+                std::memcpy(dst + off, src + off, rest);
+            }
+            off += CHUNK;
         }
-        off += CHUNK;
     }
     clearSpan(dst, off, *lpDirty, capacity);
+    *lpDirty = len;
+}
+
+// The raw bytes of a quoted part whose doubled quotes stand for one, put
+// as storeText puts a text (len bytes once the pairs are undone).
+inline void storeUndoubled(char* dst, const uint8_t* src, uint32_t raw, uint32_t len,
+                           uint32_t capacity, uint32_t* lpDirty) {
+    const uint8_t* p = src;
+    const uint8_t* const end = src + raw;
+    char* out = dst;
+    for (;;) {
+        const auto* q = static_cast<const uint8_t*>(std::memchr(p, QUOTE, end - p));
+        const uint8_t* const upTo = q ? q + 1 : end; // one quote of the pair
+        std::memcpy(out, p, upTo - p);
+        out += upTo - p;
+        if (!q)
+            break;
+        p = q + 2;
+    }
+    clearSpan(dst, len, *lpDirty, capacity);
     *lpDirty = len;
 }
 
@@ -78,9 +108,9 @@ template <bool kStore, const Rules& R, class OnField>
     const uint8_t* const end = s.lpFastEnd;
     if (f >= end)
         return;
+    const uint8_t* limit = end;
     char* dst = nullptr;
     uint32_t capacity = 0;
-    uint32_t longest = 0; // the longest text that needs no growth of the buffer
     uint32_t dirty = 0;
     if constexpr (kStore) {
         const GrowBuffer& buf = ctx.fieldBuf;
@@ -88,17 +118,22 @@ template <bool kStore, const Rules& R, class OnField>
             return;
         dst = buf.lpData;
         capacity = buf.lCapacity;
-        // Stored a byte at a time, byte n needs n + reserve <= capacity.
-        longest = capacity - GB_RESERVE + 1;
         dirty = ctx.lFieldDirty;
+        // Stored a byte at a time, byte n needs n + reserve <= capacity: a
+        // longer text grows the buffer, by the general rules. No field
+        // ending before this limit is that long.
+        const uint32_t longest = capacity - GB_RESERVE + 1;
+        if (static_cast<uint32_t>(end - f) > longest)
+            limit = f + longest;
     }
     const uint8_t* const bufEnd = s.buffer + TS_BUFSIZE;
-    BlockScanner<R.plainStops.ba, R.plainStops.bb, R.plainStops.bc> scan(f, end, bufEnd);
+    BlockScanner<R.plainStops.ba, R.plainStops.bb, R.plainStops.bc> scan(f, limit, bufEnd);
     const uint8_t* const first = f;
     for (;;) {
         const uint8_t* text;
-        const uint8_t* term; // the delimiter or line end after the field
-        uint32_t len;
+        const uint8_t* term;  // the delimiter or line end after the field
+        uint32_t raw;         // bytes from text to the term or closing quote
+        uint32_t len;         // less where doubled quotes stand for one
         const uint8_t b = *f; // f <= end, which is a valid byte
         if (b != QUOTE) {
             if (R.commaMode && b == BLANK)
@@ -107,15 +142,14 @@ template <bool kStore, const Rules& R, class OnField>
             if (!term)
                 break;
             text = f;
-            len = static_cast<uint32_t>(term - f);
+            len = raw = static_cast<uint32_t>(term - f);
         } else {
             text = f + 1;
             const uint8_t* close = scan.findQuote(text);
             uint32_t pairs = 0;
-            // Doubled quotes, each standing for one, are only counted
-            // here; their text is stored by the general rules. A quote
-            // found lies before the fast end: the byte after it is valid.
-            while (!kStore && close && close[1] == QUOTE) {
+            // Doubled quotes stand for one. A quote found lies before the
+            // fast end: the byte after it is valid.
+            while (close && close[1] == QUOTE) {
                 ++pairs;
                 close = scan.findQuote(close + 2);
             }
@@ -125,23 +159,28 @@ template <bool kStore, const Rules& R, class OnField>
             term = scan.takeStopFrom(close + 1);
             if (term != close + 1)
                 break;
-            len = static_cast<uint32_t>(close - text) - pairs;
+            raw = static_cast<uint32_t>(close - text);
+            len = raw - pairs;
         }
         if constexpr (kStore) {
-            if (len > longest)
-                break;
-            storeText(dst, text, len, bufEnd, capacity, &dirty);
-            ctx.lFieldDirty = dirty;
+            if (raw == len)
+                storeText(dst, text, len, bufEnd, capacity, &dirty);
+            else
+                storeUndoubled(dst, text, raw, len, capacity, &dirty);
         }
         const uint8_t t = *term;
         f = term + 1;
         if (t != R.delim) { // CR or LF
+            if constexpr (kStore)
+                ctx.lFieldDirty = dirty;
             endRowAt(s, f, t);
             onField(len);
             return;
         }
         onField(len);
     }
+    if constexpr (kStore)
+        ctx.lFieldDirty = dirty;
     if (f != first) { // the last field cut ended at a delimiter
         s.lpCursor = const_cast<uint8_t*>(f);
         s.wLastStatus = 0;

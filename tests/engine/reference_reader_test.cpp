@@ -4,6 +4,8 @@
 // point where the stream's buffer is refilled.
 #include "engine_host.h"
 
+#include "platform/testhooks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -216,4 +218,31 @@ TEST(ReferenceReader, LastLineWithoutLineEndInALaterBuffer) {
         bytes += size % 2 ? "\"" : "y";
         expectSameAsReference(bytes, ',');
     }
+}
+
+TEST(ReferenceReader, AFieldTooLongForTheBufferGrowsItEvenInOneStreamBuffer) {
+    if (!InjectedFault::supported())
+        GTEST_SKIP() << "this platform cannot be made to fail";
+    // 31800 bytes lie wholly in the first 32000-byte read, but stored with
+    // the field buffer's reserve they need more than its 32000 bytes: the
+    // buffer must grow, and a refused growth fails the call.
+    const std::string big(31800, 'g');
+    TempFile f("h,h\r\n" + big + ",x\r\nafter,y\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=h|2=h");
+    {
+        InjectedFault fault;
+        fault.arm(PLATFORM_FAULT_REALLOC, 1, 8); // not enough memory
+        clearReports();
+        QuietDialogs quiet; // the growth's own assertion on the refused heap
+        EXPECT_EQ(host.record(FAE_MODE_NEXT).status, memFullErr);
+        const auto reports = takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].report.lSourceLine, 1287);
+    }
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=h|2=h");
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=" + big + "|2=x");
+    EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=after|2=y");
 }
