@@ -95,9 +95,14 @@ inline void endRowAt(TextStream& s, const uint8_t* lpCursor, uint8_t t) {
     s.lpCursor = const_cast<uint8_t*>(lpCursor);
     s.wLastStatus = 0;
     s.lLastTerm = CR;
-    // CR LF and LF CR are one line end.
-    if (tsPeekChar(s) == (t == CR ? LF : CR))
-        tsGetChar(s);
+    // CR LF and LF CR are one line end: tsPeekChar and tsGetChar, where no
+    // byte is a lead byte.
+    if (lpCursor < s.lpDataEnd && *lpCursor == (t == CR ? LF : CR)) {
+        if (lpCursor < s.lpFastEnd)
+            s.lpCursor = const_cast<uint8_t*>(lpCursor) + 1;
+        else
+            tsGetChar(s);
+    }
 }
 
 // quickFields for the rules R.

@@ -51,6 +51,18 @@ constexpr FieldValue kFieldValue = [] {
         req.lpfnReceiveField(&value);
 }
 
+// pos * 100 / size, the quotient of the integer division, at most 100 (the
+// file may have grown since it was measured). Worked out in double, where
+// it is exact: 100 * pos (below 2^39) is exact, and a quotient below 128
+// that is not a whole number lies at least 1 / size (more than 2^-32) short
+// of the next one, far more than its rounding error (at most 2^-47). The
+// 64-bit division would be a library call for every record.
+int16_t percentOf(uint32_t pos, uint32_t size) {
+    const double quotient = static_cast<double>(FULL_PERCENT) * pos / size;
+    return static_cast<int16_t>(quotient >= FULL_PERCENT ? FULL_PERCENT
+                                                         : static_cast<uint32_t>(quotient));
+}
+
 // Reads the next record with data from the current position; 0, or
 // END_OF_FILE when none is left.
 int16_t deliverRecord(RecordRequest& req) {
@@ -86,11 +98,8 @@ int16_t deliverRecord(RecordRequest& req) {
         }
         break;
     }
-    if (s.lFileSize != 0) {
-        // The file may have grown since it was measured.
-        const uint64_t percent = uint64_t(tsBytePos(s)) * FULL_PERCENT / s.lFileSize;
-        req.wPercent = static_cast<int16_t>(std::min(percent, FULL_PERCENT));
-    }
+    if (s.lFileSize != 0)
+        req.wPercent = percentOf(tsBytePos(s), s.lFileSize);
     ++s.lRecord;
     return status == END_OF_RECORD ? 0 : END_OF_FILE;
 }
