@@ -13,12 +13,18 @@ engine must deliver the same fields with their column numbers, apart from
 what it does by design: it delivers only non-empty fields, passes over rows
 without any, and in comma mode drops the blanks before an unquoted field.
 
+Peer suite: the csv-spectrum files (shared/peer-suites beside the
+repository, when present), their LF line ends turned into CR LF, must
+import with the fields the suite's JSON gives, the first row holding the
+names; each non-empty field arrives with its column number.
+
 All runs go into one start of fae_roundtrip (under wine for the Windows
 build). Usage: test_interop.py [--runner PROGRAM ARG...] --program EXE
 """
 import argparse
 import csv
 import io
+import json
 import os
 import random
 import shutil
@@ -162,6 +168,38 @@ def first_difference(got, want):
     return f"got {len(got)} rows, expected {len(want)}"
 
 
+def crlf(data):
+    """LF alone becomes CR LF; CR LF stays as it is."""
+    return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+
+
+def peer_suite_cases(suite, work):
+    """(file name, expected records) for each csv-spectrum input."""
+    cases = []
+    csvs = os.path.join(suite, "csvs")
+    for name in sorted(os.listdir(csvs)):
+        stem = name[:-len(".csv")]
+        raw = open(os.path.join(csvs, name), "rb").read()
+        converted = crlf(raw)
+        with open(os.path.join(work, "peer_" + name), "wb") as f:
+            f.write(converted)
+        rows = json.load(open(os.path.join(suite, "json", stem + ".json"), encoding="utf-8"))
+        header = raw.replace(b"\r\n", b"\n").split(b"\n", 1)[0].decode("utf-8").split(",")
+        want = [[(i + 1, h) for i, h in enumerate(header) if h]]
+        for row in rows:
+            fields = []
+            for i, key in enumerate(header):
+                value = row.get(key, "")
+                # The same line-end conversion applies inside quoted fields.
+                value = crlf(value.encode("utf-8")).decode("latin-1")
+                if value:
+                    fields.append((i + 1, value))
+            if fields:
+                want.append(fields)
+        cases.append(("peer_" + name, want))
+    return cases
+
+
 def run(args, seed, high):
     rng = random.Random(seed)
     work = tempfile.mkdtemp(prefix="sepatext-interop-")
@@ -184,6 +222,14 @@ def run(args, seed, high):
         max_fields = max(max(len(r), 1) for r in rows)
         cases.append(("import", tag, f"dump_{tag}.bin", max_fields,
                       expected_import(rows, comma, dialect_args)))
+
+    peer = []
+    if args.peer_suite and os.path.isdir(args.peer_suite):
+        peer = peer_suite_cases(args.peer_suite, work)
+        for name, _ in peer:
+            cmd += ["import", name, name + ".bin"]
+    else:
+        print(f"peer suite not found at {args.peer_suite}: left out")
 
     env = dict(os.environ, LC_ALL="C")
     program = os.path.abspath(args.program)
@@ -222,6 +268,13 @@ def run(args, seed, high):
                       f"{info_count} field infos, expected {arg} (in {work})")
             else:
                 print(f"import {label}: {len(got)} records delivered as csv wrote them")
+    for name, want in peer:
+        _, got = read_dump(os.path.join(work, name + ".bin"))
+        if got != want:
+            ok = False
+            print(f"peer suite {name}: {first_difference(got, want)} (in {work})")
+        else:
+            print(f"peer suite {name}: {len(got)} records as the suite gives them")
     print(f"acp {acp}, seed {seed}")
     if ok:
         shutil.rmtree(work, ignore_errors=True)
@@ -232,6 +285,9 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--runner", nargs="*", default=[])
     p.add_argument("--program", required=True)
+    p.add_argument("--peer-suite", default=os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "peer-suites",
+        "csv-spectrum"))
     args = p.parse_args()
     seed = int(os.environ.get("SEPATEXT_INTEROP_SEED", "20261222"))
     result = run(args, seed, high=True)
