@@ -28,11 +28,26 @@ template <uint8_t kStopA, uint8_t kStopB, uint8_t kStopC> class BlockScanner {
     // lies wholly before the limit, so the few bytes just before it are
     // left to the general rules.
     BlockScanner(const uint8_t* from, const uint8_t* limit, const uint8_t* bufEnd) : limit_(limit) {
+        restartAt(from, bufEnd);
+    }
+
+    // Stands at from (before the limit) as if made anew there.
+    void restartAt(const uint8_t* from, const uint8_t* bufEnd) {
         base_ = bufEnd - from >= BLOCK ? from : bufEnd - BLOCK;
         stopMask_ = stopBits(base_) & (~0u << (from - base_));
-        const ptrdiff_t room = limit - base_;
+        const ptrdiff_t room = limit_ - base_;
         if (room < BLOCK)
             stopMask_ &= (1u << room) - 1;
+    }
+
+    // Passes over everything before from (at or after what was taken
+    // last, and before the limit).
+    void skipTo(const uint8_t* from, const uint8_t* bufEnd) {
+        const auto off = static_cast<uint32_t>(from - base_);
+        if (off < BLOCK)
+            stopMask_ &= ~0u << off;
+        else
+            restartAt(from, bufEnd);
     }
 
     // The first stop byte (delimiter or line end) not yet taken, taken; null
@@ -93,6 +108,6 @@ template <uint8_t kStopA, uint8_t kStopB, uint8_t kStopC> class BlockScanner {
     }
 
     const uint8_t* const limit_;
-    const uint8_t* base_; // the block's first byte
-    uint32_t stopMask_;   // stop bytes of the block not yet taken or passed over
+    const uint8_t* base_ = nullptr; // the block's first byte
+    uint32_t stopMask_ = 0;         // stop bytes of the block not yet taken or passed over
 };

@@ -71,15 +71,7 @@ void scanFieldStats(FieldStats& stats) {
     stats = FieldStats{};
     tsRewind(curContext->stream);
     int32_t maxFields = 0;
-    for (;;) {
-        int32_t fields = 0;
-        uint32_t textBytes = 0;
-        if (measureRow(&fields, &textBytes) != END_OF_RECORD)
-            break;
-        maxFields = std::max(maxFields, fields);
-        if (textBytes != 0)
-            ++stats.lRecords;
-    }
+    measureRows(&maxFields, &stats.lRecords);
     stats.wMaxFields = static_cast<int16_t>(std::min<int32_t>(maxFields, INT16_MAX));
     tsRewind(curContext->stream);
 }

@@ -8,6 +8,7 @@
 #include "delimfae/tokenizer.h"
 
 #include "delimfae/quickfields.h"
+#include "delimfae/rowcount.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,4 +155,26 @@ int16_t measureRow(int32_t* lpFields, uint32_t* lpTextBytes) {
     *lpFields = fields;
     *lpTextBytes = textBytes;
     return status;
+}
+
+void measureRows(int32_t* lpMaxFields, uint32_t* lpRowsWithText) {
+    FaeContext& ctx = *curContext;
+    const cutting::Rules& rules = cutting::rulesOf(ctx);
+    int32_t maxFields = 0;
+    uint32_t rowsWithText = 0;
+    auto onRow = [&](int32_t fields, bool text) {
+        maxFields = std::max(maxFields, fields);
+        rowsWithText += text ? 1 : 0;
+    };
+    for (;;) {
+        // Whole rows where they allow it, then one by the field.
+        cutting::quickRows(ctx.stream, rules, onRow);
+        int32_t fields = 0;
+        uint32_t textBytes = 0;
+        if (measureRow(&fields, &textBytes) != END_OF_RECORD)
+            break;
+        onRow(fields, textBytes != 0);
+    }
+    *lpMaxFields = maxFields;
+    *lpRowsWithText = rowsWithText;
 }

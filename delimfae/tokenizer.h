@@ -16,3 +16,8 @@ int16_t measureField(uint32_t* lpLen);
 // status that ended it (END_OF_RECORD or END_OF_FILE), the number of
 // fields and the sum of their lengths.
 int16_t measureRow(int32_t* lpFields, uint32_t* lpTextBytes);
+
+// Cuts the rest of the file row by row as measureRow does, up to the row
+// that ends with END_OF_FILE; answers the largest number of fields in a
+// row and the number of rows whose fields hold text.
+void measureRows(int32_t* lpMaxFields, uint32_t* lpRowsWithText);
