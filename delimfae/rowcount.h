@@ -24,10 +24,9 @@ template <const Rules& R, class OnRow> void quickRowsOf(TextStream& s, OnRow&& o
     const uint8_t* const bufEnd = s.buffer + TS_BUFSIZE;
     BlockScanner<R.plainStops.ba, R.plainStops.bb, R.plainStops.bc> scan(f, end, bufEnd);
     int32_t fields = 0;
-    uint32_t textBytes = 0;
+    bool text = false; // whether a field of the row is not empty
     for (;;) {
-        const uint8_t* term; // the delimiter or line end after the field
-        uint32_t len;
+        const uint8_t* term;  // the delimiter or line end after the field
         const uint8_t b = *f; // f <= end, which is a valid byte
         if (b != QUOTE) {
             if (R.commaMode && b == BLANK)
@@ -35,26 +34,23 @@ template <const Rules& R, class OnRow> void quickRowsOf(TextStream& s, OnRow&& o
             term = scan.takeStop();
             if (!term)
                 return;
-            len = static_cast<uint32_t>(term - f);
+            text = text || term != f;
         } else {
+            // Doubled quotes stand for one: a quoted part holding any
+            // byte is text. A quote found lies before the fast end: the
+            // byte after it is valid.
             const uint8_t* close = scan.findQuote(f + 1);
-            uint32_t pairs = 0;
-            // Doubled quotes stand for one. A quote found lies before the
-            // fast end: the byte after it is valid.
-            while (close && close[1] == QUOTE) {
-                ++pairs;
+            while (close && close[1] == QUOTE)
                 close = scan.findQuote(close + 2);
-            }
             if (!close)
                 return;
             // Text after the closing quote: general rules.
             term = scan.takeStopFrom(close + 1);
             if (term != close + 1)
                 return;
-            len = static_cast<uint32_t>(close - (f + 1)) - pairs;
+            text = text || close != f + 1;
         }
         ++fields;
-        textBytes += len;
         const uint8_t t = *term;
         f = term + 1;
         if (t == R.delim)
@@ -63,7 +59,7 @@ template <const Rules& R, class OnRow> void quickRowsOf(TextStream& s, OnRow&& o
         if (f >= end) { // the stream takes the pair, refilling
             endRowAt(s, f, t);
             s.wLastStatus = END_OF_RECORD;
-            onRow(fields, textBytes != 0);
+            onRow(fields, text);
             return;
         }
         if (*f == (t == CR ? LF : CR))
@@ -71,12 +67,12 @@ template <const Rules& R, class OnRow> void quickRowsOf(TextStream& s, OnRow&& o
         s.lpCursor = const_cast<uint8_t*>(f);
         s.lLastTerm = CR;
         s.wLastStatus = END_OF_RECORD;
-        onRow(fields, textBytes != 0);
+        onRow(fields, text);
         if (f >= end)
             return;
         scan.skipTo(f, bufEnd);
         fields = 0;
-        textBytes = 0;
+        text = false;
     }
 }
 
