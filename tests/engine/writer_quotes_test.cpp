@@ -1,0 +1,78 @@
+// The record writer's doubled quotes, copied 16 bytes at a time: texts of
+// every length around the copy's steps with quotes at every place, and the
+// same texts meeting the end of the 32000-byte stream buffer at every
+// offset.
+#include "tests/engine/writer_host.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string doubled(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '"' ? "\"\"" : std::string(1, c);
+    return out;
+}
+
+// Texts of 0 to 40 bytes: without quotes, with one quote at each place,
+// with quotes in a row, and made only of quotes.
+std::vector<std::string> quoteTexts() {
+    std::vector<std::string> texts;
+    for (size_t len = 0; len <= 40; ++len) {
+        std::string plain;
+        for (size_t i = 0; i < len; ++i)
+            plain += static_cast<char>('a' + i % 26);
+        texts.push_back(plain);
+        for (size_t at = 0; at < len; ++at) {
+            std::string one = plain;
+            one[at] = '"';
+            texts.push_back(one);
+        }
+        if (len >= 3) {
+            std::string run = plain;
+            run.replace(len / 2 - 1, 3, "\"\"\"");
+            texts.push_back(run);
+        }
+        texts.push_back(std::string(len, '"'));
+    }
+    return texts;
+}
+
+class WriterQuotes : public WriterTest {};
+
+} // namespace
+
+TEST_F(WriterQuotes, EveryLengthAndPlace) {
+    const std::vector<std::string> texts = quoteTexts();
+    begin(FAE_FORMAT_CSVD);
+    std::string expected;
+    for (const std::string& text : texts) {
+        record({{1, text}, {2, "x"}});
+        expected += "\"" + doubled(text) + "\",\"x\"\r\n";
+    }
+    finish();
+    EXPECT_TRUE(contents() == expected);
+}
+
+TEST_F(WriterQuotes, TextsMeetingTheEndOfTheStreamBuffer) {
+    // A first line of n bytes, then quoted texts of 16 to 40 bytes, so that
+    // they reach the buffer's end at each of their offsets.
+    const std::string text = "ab\"cdefghij\"\"klmnopqrstu\"vwxyz0123456789\"";
+    for (size_t n = 31930; n < 31990; n += 3) {
+        SCOPED_TRACE(n);
+        const std::string pad(n - 4, 'p'); // with its quotes and CR LF
+        begin(FAE_FORMAT_CSVD);
+        record({{1, pad}});
+        std::string expected = "\"" + pad + "\"\r\n";
+        for (size_t len = 16; len <= text.size(); ++len) {
+            record({{1, text.substr(0, len)}});
+            expected += "\"" + doubled(text.substr(0, len)) + "\"\r\n";
+        }
+        finish();
+        const std::string got = contents();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
