@@ -259,8 +259,8 @@ void readBack(const std::string& path, const std::vector<OutRecord>& records, ui
             expected.push_back(std::move(r));
     }
     Session s(path, lFormat, false);
-    FUZZ_CHECK(initializeFAE(&s.inst, &s.spec, 0, FAE_DIRECTION_READ) == 0);
-    FUZZ_CHECK(openFileFAE(&s.inst, &s.spec, 0) == 0);
+    FUZZ_CHECK(initializeFAE(&s.inst, &s.fileSpec, 0, FAE_DIRECTION_READ) == 0);
+    FUZZ_CHECK(openFileFAE(&s.inst, &s.fileSpec, 0) == 0);
     FileFacts facts;
     facts.size = size;
     RecordAnswer a;
@@ -286,9 +286,9 @@ void runExport(const FuzzRun& run, const std::string& path, bool bFaults) {
     writeWholeFile(path, "old contents");
 
     Session s(path, lFormat, bFaults);
-    if (!s.expect(initializeFAE(&s.inst, &s.spec, bWrap ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_WRITE),
+    if (!s.expect(initializeFAE(&s.inst, &s.fileSpec, bWrap ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_WRITE),
                   {0}) ||
-        !s.expect(openFileFAE(&s.inst, &s.spec, 0), {0}))
+        !s.expect(openFileFAE(&s.inst, &s.fileSpec, 0), {0}))
         return;
     std::string expected;
     s.map.wNamesInFirstRow = bNames ? 1 : 0;

@@ -66,7 +66,7 @@ void runImport(const FuzzRun& run, const std::string& path, bool bFaults) {
 
     Session s(path, lFormat, bFaults);
     const int16_t wInit =
-        initializeFAE(&s.inst, &s.spec, bWrap ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_READ);
+        initializeFAE(&s.inst, &s.fileSpec, bWrap ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_READ);
     if (!s.expect(wInit, {0, NOT_RECOGNIZED}))
         return;
     if (!bFaults)
@@ -77,9 +77,9 @@ void runImport(const FuzzRun& run, const std::string& path, bool bFaults) {
     }
 
     int nFields = 0;
-    if (!s.expect(openFileForMapFAE(&s.inst, &s.spec), {0}) || !readMap(s, bNames, &nFields) ||
+    if (!s.expect(openFileForMapFAE(&s.inst, &s.fileSpec), {0}) || !readMap(s, bNames, &nFields) ||
         !s.expect(closeFileFAE(&s.inst, 0, 0), {0}) ||
-        !s.expect(openFileFAE(&s.inst, &s.spec, 0), {0}))
+        !s.expect(openFileFAE(&s.inst, &s.fileSpec, 0), {0}))
         return;
 
     // Every record in turn. Each one consumes at least one byte, so more

@@ -6,8 +6,8 @@
 Session::Session(const std::string& path, uint32_t lFormat, bool bFaults)
     : path_(path), bFaults_(bFaults) {
     inst.lFaeId = 0x4655;
-    spec.lFormat = lFormat;
-    spec.lpszFileName = path_.c_str();
+    fileSpec.lFormat = lFormat;
+    fileSpec.lpszFileName = path_.c_str();
 }
 
 Session::~Session() {

@@ -28,7 +28,7 @@ class Session {
     bool faults() const { return bFaults_; }
 
     FaeInstance inst{};
-    FileSpec spec{};
+    FileSpec fileSpec{};
     MapInfo map{};
 
   private:
