@@ -10,6 +10,19 @@
 #include <string>
 #include <vector>
 
+// A small deterministic generator for generated test files.
+class Lcg {
+  public:
+    explicit Lcg(uint32_t seed) : x_(seed) {}
+    uint32_t next(uint32_t n) {
+        x_ = x_ * 1664525u + 1013904223u;
+        return (x_ >> 8) % n;
+    }
+
+  private:
+    uint32_t x_;
+};
+
 // A file in the tests' temporary folder, removed again at the end.
 class TempFile {
   public:

@@ -14,18 +14,6 @@
 
 namespace {
 
-class Lcg {
-  public:
-    explicit Lcg(uint32_t seed) : x_(seed) {}
-    uint32_t next(uint32_t n) {
-        x_ = x_ * 1664525u + 1013904223u;
-        return (x_ >> 8) % n;
-    }
-
-  private:
-    uint32_t x_;
-};
-
 struct Expected {
     Rows rows;          // the rows with data, as the host receives them
     size_t maxFields{}; // the most fields in a row, rows without data included

@@ -12,19 +12,6 @@ namespace {
 constexpr size_t BUFFER = 32000;
 constexpr size_t REFILL_AT = 31996;
 
-// A small deterministic generator.
-class Lcg {
-  public:
-    explicit Lcg(uint32_t seed) : x_(seed) {}
-    uint32_t next(uint32_t n) {
-        x_ = x_ * 1664525u + 1013904223u;
-        return (x_ >> 8) % n;
-    }
-
-  private:
-    uint32_t x_;
-};
-
 // Comma-mode text with its expected rows, built from random fields.
 struct Generated {
     std::string bytes = "h1,h2\r\n";
