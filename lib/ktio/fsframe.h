@@ -52,3 +52,17 @@ inline int16_t fsnameerror(const FsFile* lpFile) {
     SetLastError(lpFile->dwNameError);
     return fsgeterr();
 }
+
+// The frame of the operations that work on the file's name (open, create,
+// delete): the record locked, a name fsnew refused answered with that
+// refusal, otherwise op(record) as the result; every answer is stored. A
+// record that cannot be locked answers fsgeterr() and stores nothing.
+template <class Op> int16_t fsnamedop(MemHandle hFile, Op op) {
+    const FsRecordLock lock(hFile);
+    FsFile* f = lock.get();
+    if (!f)
+        return fsgeterr();
+    if (const int16_t wRefused = fsnameerror(f))
+        return fsstore(f, wRefused);
+    return fsstore(f, op(*f));
+}

@@ -30,17 +30,13 @@ OpenMode openModeOf(int16_t wMode) {
 
 int16_t fsopen(MemHandle hFile, int16_t wMode) {
     KT_ASSERT(hFile != nullptr, "hFile != NULL", FSOPEN_PATH, 39);
-    const FsRecordLock lock(hFile);
-    FsFile* f = lock.get();
-    if (!f)
-        return fsgeterr();
-    if (const int16_t wRefused = fsnameerror(f))
-        return fsstore(f, wRefused);
-    const OpenMode mode = openModeOf(wMode);
-    const HANDLE h = CreateFileA(f->szFileName, mode.dwAccess, mode.dwShare, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    const bool bOpened = h != INVALID_HANDLE_VALUE;
-    if (bOpened)
-        f->hWinFile = h;
-    return fsstore(f, fsresult(bOpened));
+    return fsnamedop(hFile, [wMode](FsFile& f) {
+        const OpenMode mode = openModeOf(wMode);
+        const HANDLE h = CreateFileA(f.szFileName, mode.dwAccess, mode.dwShare, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const bool bOpened = h != INVALID_HANDLE_VALUE;
+        if (bOpened)
+            f.hWinFile = h;
+        return fsresult(bOpened);
+    });
 }
