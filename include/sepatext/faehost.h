@@ -46,6 +46,9 @@ extern "C" {
 #define NOT_RECOGNIZED 405
 #define CONVERSION_FAILED 404
 #define BUFFER_TOO_SMALL 701
+#define TOO_MANY_FIELDS 503 /* a row holds more fields than a 16-bit field number can count */
+#define FILE_CHANGED 504    /* the file ended before the size it had when it was opened */
+#define FILE_TOO_LARGE 505  /* the file is too large for 32-bit offsets (4 GiB or more) */
 #define dskFulErr (-34)
 #define ioErr (-36)
 #define fnfErr (-43)
