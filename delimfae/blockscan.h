@@ -1,113 +1,143 @@
-// blockscan.h - the stop bytes of the stream's buffer as a bit mask, 32
-// bytes at a time.
+// blockscan.h - the block scanner: the bytes of the stream's buffer that
+// the reading rules stop at, as the bit masks of 32-byte windows, and the
+// structure of the fields in consecutive windows.
 //
-// The loop that cuts the fields of a row takes each field's end from the
-// mask of the block it lies in: the lowest bit left, cleared once taken,
-// instead of loading and comparing the bytes again for every field. Loads
-// stay inside the buffer, and nothing at or past the limit (the stream's
-// fast end) is ever answered.
+// A window is two 16-byte SSE2 blocks (Sse2Blocks here) or one 32-byte
+// AVX2 block (rowloop.h, where the processor has it). Bit i of each mask
+// stands for byte i of the window. Loads never reach past the buffer: the
+// row loop classifies only windows that lie wholly before the stream's
+// fast end.
 #pragma once
+
+#include "delimfae/readrules.h"
 
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint32_t BLOCK_SCAN_SIZE = 32;
+namespace reading {
 
-// The stop bytes are the delimiter and the line ends of a mode (one of
-// them twice where there is no delimiter).
-template <uint8_t kStopA, uint8_t kStopB, uint8_t kStopC> class BlockScanner {
+inline constexpr ptrdiff_t SCAN_BLOCK = 16;
+inline constexpr ptrdiff_t SCAN_WINDOW = 32;
+
+// The bytes of a window the rules look at.
+struct RawMasks {
+    uint32_t stop;  // the delimiter, CR or LF
+    uint32_t line;  // CR or LF
+    uint32_t quote; // a double quote
+    uint32_t blank; // a blank; comma mode only (0 in tab mode)
+};
+
+// The classes of one 16-byte block as bits 0-15.
+template <uint8_t kDelim, bool kBlanks>
+[[gnu::always_inline]] inline RawMasks sse2Block(const uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto eq = [&](uint8_t b) {
+        return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(b)));
+    };
+    const auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+    const __m128i line = _mm_or_si128(eq(CR), eq(LF));
+    RawMasks m;
+    m.line = bits(line);
+    m.stop = bits(_mm_or_si128(line, eq(kDelim)));
+    m.quote = bits(eq(QUOTE));
+    m.blank = kBlanks ? bits(eq(BLANK)) : 0;
+    return m;
+}
+
+// Bits set in x, without the processor's population count (SSE2 only
+// does not promise it).
+[[gnu::always_inline]] inline uint32_t popcount32(uint32_t x) {
+    x -= (x >> 1) & 0x55555555u;
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return (x * 0x01010101u) >> 24;
+}
+
+// The SSE2 scanner: the default, and the only one where the processor or
+// the system offers no AVX2.
+struct Sse2Blocks {
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static RawMasks window(const uint8_t* p) {
+        const RawMasks lo = sse2Block<kDelim, kBlanks>(p);
+        const RawMasks hi = sse2Block<kDelim, kBlanks>(p + SCAN_BLOCK);
+        return {lo.stop | hi.stop << 16, lo.line | hi.line << 16, lo.quote | hi.quote << 16,
+                lo.blank | hi.blank << 16};
+    }
+    [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
+};
+
+// Bit i set when an odd number of the bits 0 to i of x are set.
+[[gnu::always_inline]] inline uint32_t prefixXor(uint32_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    return x;
+}
+
+// What the masks of a window say about its fields.
+struct WindowFields {
+    uint32_t stops; // field ends: delimiters and line ends outside quoted parts
+    uint32_t lines; // the line ends among them
+    uint32_t pairs; // the second quote of each doubled quote in a quoted part
+    uint32_t text;  // bytes of field text (a doubled quote counted once)
+    uint32_t odd;   // where the masks stop following the rules (see next())
+};
+
+// The fields of consecutive windows, from a field's start on. A quote
+// outside a quoted part opens one, a quote inside closes it; a doubled
+// quote is a closing quote followed by an opening one. That is the
+// tokenizer's rule only where an opening quote is a field's first byte or
+// follows a closing quote, and where a closing quote is followed by a
+// field end or another quote; and in comma mode only where no field
+// starts with a blank. Every byte where that does not hold is odd: from
+// the field that holds the first odd byte on, the masks are wrong.
+class FieldStructure {
   public:
-    static constexpr ptrdiff_t BLOCK = BLOCK_SCAN_SIZE;
-    static constexpr ptrdiff_t CHUNK = 16;
-
-    // Stands at from, which must lie before limit; bufEnd is the end of
-    // the buffer. The first block may reach past the limit (its bits from
-    // the limit on are dropped) but not past the buffer; every later load
-    // lies wholly before the limit, so the few bytes just before it are
-    // left to the general rules.
-    BlockScanner(const uint8_t* from, const uint8_t* limit, const uint8_t* bufEnd) : limit_(limit) {
-        restartAt(from, bufEnd);
-    }
-
-    // Stands at from (before the limit) as if made anew there.
-    void restartAt(const uint8_t* from, const uint8_t* bufEnd) {
-        base_ = bufEnd - from >= BLOCK ? from : bufEnd - BLOCK;
-        stopMask_ = stopBits(base_) & (~0u << (from - base_));
-        const ptrdiff_t room = limit_ - base_;
-        if (room < BLOCK)
-            stopMask_ &= (1u << room) - 1;
-    }
-
-    // Passes over everything before from (at or after what was taken
-    // last, and before the limit).
-    void skipTo(const uint8_t* from, const uint8_t* bufEnd) {
-        const auto off = static_cast<uint32_t>(from - base_);
-        if (off < BLOCK)
-            stopMask_ &= ~0u << off;
-        else
-            restartAt(from, bufEnd);
-    }
-
-    // The first stop byte (delimiter or line end) not yet taken, taken; null
-    // when none is found.
-    const uint8_t* takeStop() {
-        while (stopMask_ == 0) {
-            const uint8_t* const next = base_ + BLOCK;
-            if (limit_ - next < BLOCK)
-                return nullptr;
-            base_ = next;
-            stopMask_ = stopBits(next);
-        }
-        const uint8_t* const p = base_ + __builtin_ctz(stopMask_);
-        stopMask_ &= stopMask_ - 1;
-        return p;
-    }
-
-    // takeStop after passing over everything before from, which must not
-    // lie before what was taken last.
-    const uint8_t* takeStopFrom(const uint8_t* from) {
-        const auto off = static_cast<uint32_t>(from - base_);
-        if (off < BLOCK) {
-            stopMask_ &= ~0u << off;
-        } else {
-            if (limit_ - from < BLOCK)
-                return nullptr;
-            base_ = from;
-            stopMask_ = stopBits(from);
-        }
-        return takeStop();
-    }
-
-    // The first double quote at or after from, or null when none is found.
-    // Searched 16 bytes at a time on its own: only quoted fields ask.
-    const uint8_t* findQuote(const uint8_t* from) const {
-        const __m128i q = _mm_set1_epi8('"');
-        for (; limit_ - from >= CHUNK; from += CHUNK) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            if (const uint32_t m = bitsOf(_mm_cmpeq_epi8(x, q)))
-                return from + __builtin_ctz(m);
-        }
-        return nullptr;
+    [[gnu::always_inline]] WindowFields next(const RawMasks& m) {
+        const uint32_t inside = prefixXor(m.quote) ^ inQuotes_; // bit set: within a quoted part
+        const uint32_t opens = m.quote & inside;
+        const uint32_t closes = m.quote & ~inside;
+        WindowFields w;
+        w.stops = m.stop & ~inside;
+        w.lines = m.line & ~inside;
+        const uint32_t afterStop = w.stops << 1 | afterStop_;
+        const uint32_t afterClose = closes << 1 | afterClose_;
+        w.pairs = opens & afterClose;
+        w.odd = (opens & ~(afterStop | afterClose)) | (afterClose & ~(m.stop | m.quote)) |
+                (m.blank & afterStop);
+        w.text = ~(w.stops | m.quote) | w.pairs;
+        inQuotes_ = static_cast<uint32_t>(static_cast<int32_t>(inside) >> 31);
+        afterStop_ = w.stops >> 31;
+        afterClose_ = closes >> 31;
+        return w;
     }
 
   private:
-    static uint32_t bitsOf(__m128i hit) { return static_cast<uint32_t>(_mm_movemask_epi8(hit)); }
-    static uint32_t stopBits(__m128i x) {
-        const __m128i a = _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kStopA)));
-        const __m128i b = _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kStopB)));
-        const __m128i c = _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(kStopC)));
-        return bitsOf(_mm_or_si128(_mm_or_si128(a, b), c));
-    }
-    // Bit i set when p[i] is a stop byte, for the 32 bytes at p.
-    static uint32_t stopBits(const uint8_t* p) {
-        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + CHUNK));
-        return stopBits(lo) | stopBits(hi) << 16;
-    }
-
-    const uint8_t* const limit_;
-    const uint8_t* base_ = nullptr; // the block's first byte
-    uint32_t stopMask_ = 0;         // stop bytes of the block not yet taken or passed over
+    uint32_t inQuotes_ = 0;   // all ones when a quoted part is open
+    uint32_t afterStop_ = 1;  // the first byte starts a field
+    uint32_t afterClose_ = 0; // the last byte closed a quoted part
 };
+
+// The first byte in [p, end) equal to a, b or c, or end.
+inline const uint8_t* findAnyOf(const uint8_t* p, const uint8_t* end, uint8_t a, uint8_t b,
+                                uint8_t c) {
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    for (; end - p >= SCAN_BLOCK; p += SCAN_BLOCK) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                         _mm_cmpeq_epi8(x, vc));
+        if (const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hit)))
+            return p + __builtin_ctz(mask);
+    }
+    while (p < end && *p != a && *p != b && *p != c)
+        ++p;
+    return p;
+}
+
+} // namespace reading

@@ -3,6 +3,7 @@
 // block, and the operations that bind its stream to a file.
 #pragma once
 
+#include "delimfae/fieldbuf.h"
 #include "delimfae/textstream.h"
 #include "lib/ktsync/expbuff.h"
 #include "lib/ktutil/ktmemw32.h"
@@ -29,10 +30,7 @@ struct FaeContext {
     FieldStats fieldStats;
     TextStream stream;
     GrowBuffer fieldBuf; // the text of one field at a time
-    // Bytes at the start of fieldBuf that may be nonzero. Whoever writes
-    // into fieldBuf raises it; the tokenizer clears just that much, so the
-    // rest of the buffer stays zero without clearing its whole capacity.
-    uint32_t lFieldDirty;
+    ZeroTail fieldTail;  // how much of fieldBuf's start may be nonzero
 };
 
 static_assert(std::is_trivially_copyable_v<FaeContext>, "the context lives in a raw memory block");

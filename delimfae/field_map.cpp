@@ -3,8 +3,8 @@
 #include "delimfae/context.h"
 #include "delimfae/frame.h"
 #include "delimfae/module.h"
+#include "delimfae/rowloop.h"
 #include "delimfae/stringtable.h"
-#include "delimfae/tokenizer.h"
 #include "platform/win32.h"
 
 #include <algorithm>
@@ -39,8 +39,7 @@ void initFieldInfo(FieldInfo& info, int16_t wFieldNum, const char* lpszName) {
 void reportField(ReceiveFieldInfoProc lpfnReceive, int16_t wFieldNum, const char* lpszName) {
     FieldInfo info;
     initFieldInfo(info, wFieldNum, lpszName);
-    if (lpfnReceive)
-        lpfnReceive(&info);
+    lpfnReceive(&info);
 }
 
 void setEngineValues(MapInfo& map) {
@@ -56,33 +55,72 @@ void setEngineValues(MapInfo& map) {
     std::memset(map.abHostArea, 0, sizeof map.abHostArea);
 }
 
-// The names of the first row, empty ones included; answers their number.
-int16_t readFieldNames(ReceiveFieldInfoProc lpfnReceive) {
-    tsRewind(curContext->stream);
-    int16_t wFieldNum = 0;
-    uint32_t lLen = 0;
-    while (getField(&lLen) == 0)
-        reportField(lpfnReceive, ++wFieldNum, curContext->fieldBuf.lpData);
-    return wFieldNum;
+// Each field of the first row, empty ones included, reported as a name.
+struct NameReport {
+    static constexpr bool kStoresText = true;
+    static constexpr bool kWholeRows = false;
+
+    FaeContext& ctx;
+    ReceiveFieldInfoProc lpfnReceive;
+    uint32_t lNamed = 0;
+
+    void field(uint32_t) {
+        if (++lNamed > reading::MAX_FIELD_NUM)
+            reading::failTooManyFields(ctx);
+        reportField(lpfnReceive, static_cast<int16_t>(lNamed), ctx.fieldBuf.lpData);
+    }
+    bool rowEnd() { return false; }
+};
+
+// The names of the first row; answers their number.
+int16_t readFieldNames(FaeContext& ctx, ReceiveFieldInfoProc lpfnReceive) {
+    tsRewind(ctx.stream);
+    NameReport names{ctx, lpfnReceive};
+    reading::readRows(ctx, names);
+    return static_cast<int16_t>(names.lNamed);
 }
 
+// The largest number of fields in a row, and the rows with text. A row
+// with more fields than a field number can count fails the call: the map
+// could not name them.
+struct RowStats {
+    static constexpr bool kStoresText = false;
+    static constexpr bool kWholeRows = true;
+
+    FaeContext& ctx;
+    uint32_t lMaxFields = 0;
+    uint32_t lRowsWithText = 0;
+
+    [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t) {
+        if (lFields > lMaxFields) {
+            if (lFields > reading::MAX_FIELD_NUM)
+                reading::failTooManyFields(ctx);
+            lMaxFields = lFields;
+        }
+        lRowsWithText += bText ? 1 : 0;
+        return true;
+    }
+};
+
 // Counts the rows with data and the largest number of fields in a row.
-void scanFieldStats(FieldStats& stats) {
+void scanFieldStats(FaeContext& ctx) {
+    FieldStats& stats = ctx.fieldStats;
     stats = FieldStats{};
-    tsRewind(curContext->stream);
-    int32_t maxFields = 0;
-    measureRows(&maxFields, &stats.lRecords);
-    stats.wMaxFields = static_cast<int16_t>(std::min<int32_t>(maxFields, INT16_MAX));
-    tsRewind(curContext->stream);
+    tsRewind(ctx.stream);
+    RowStats rows{ctx};
+    reading::readRows(ctx, rows);
+    stats.lRecords = rows.lRowsWithText;
+    stats.wMaxFields = static_cast<int16_t>(rows.lMaxFields);
+    tsRewind(ctx.stream);
 }
 
 // Generated names for the fields after the ones the first row named.
-void makeFieldNames(ReceiveFieldInfoProc lpfnReceive, int16_t wNamed) {
-    scanFieldStats(curContext->fieldStats);
+void makeFieldNames(FaeContext& ctx, ReceiveFieldInfoProc lpfnReceive, int16_t wNamed) {
+    scanFieldStats(ctx);
     char szPrefix[PREFIX_SIZE];
     if (LoadStringA(hModuleInstance, IDS_FIELD_PREFIX, szPrefix, sizeof szPrefix) <= 0)
         lstrcpynA(szPrefix, DEFAULT_PREFIX, sizeof szPrefix);
-    for (int32_t n = wNamed + 1; n <= curContext->fieldStats.wMaxFields; ++n) {
+    for (int32_t n = wNamed + 1; n <= ctx.fieldStats.wMaxFields; ++n) {
         char szName[PREFIX_SIZE + 16];
         wsprintfA(szName, "%s %d", szPrefix, static_cast<int>(n));
         reportField(lpfnReceive, static_cast<int16_t>(n), szName);
@@ -104,14 +142,15 @@ int16_t FAE_CALL copyFieldInfo(const FieldInfo* lpSource, FieldInfo* lpDest) {
 extern "C" int16_t FAE_CALL getMapInfoFAE(FaeInstance* lpInst,
                                           ReceiveFieldInfoProc lpfnReceiveFieldInfo,
                                           MapInfo* lpMap) {
-    if (!lpMap)
+    // Without a callback the map could not be told: nothing is read.
+    if (!lpMap || !lpfnReceiveFieldInfo)
         return paramErr;
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         setEngineValues(*lpMap);
         if (ctx.wDirection == FAE_DIRECTION_READ) {
             const int16_t wNamed =
-                lpMap->wNamesInFirstRow ? readFieldNames(lpfnReceiveFieldInfo) : int16_t(0);
-            makeFieldNames(lpfnReceiveFieldInfo, wNamed);
+                lpMap->wNamesInFirstRow ? readFieldNames(ctx, lpfnReceiveFieldInfo) : int16_t(0);
+            makeFieldNames(ctx, lpfnReceiveFieldInfo, wNamed);
         }
         std::memcpy(&ctx.mapInfo, lpMap, sizeof ctx.mapInfo);
         return 0;

@@ -1,5 +1,5 @@
 // frame.cpp - the module-wide values of the export frame.
 #include "delimfae/frame.h"
 
-KtJumpBuf jumpGuard = {0};
+KtJumpBuf jumpGuard;
 FaeContext* curContext = nullptr;

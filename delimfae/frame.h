@@ -22,18 +22,8 @@ extern KtJumpBuf jumpGuard;
 // context only through this pointer.
 extern FaeContext* curContext;
 
-// Arms the guard for the duration of one export.
-class ArmedGuard {
-  public:
-    ArmedGuard() noexcept { jumpGuard.bArmed = 1; }
-    ~ArmedGuard() { jumpGuard.bArmed = 0; }
-    ArmedGuard(const ArmedGuard&) = delete;
-    ArmedGuard& operator=(const ArmedGuard&) = delete;
-};
-
 // Runs work() (returning a status) under the guard.
 template <class Work> int16_t guardedCall(Work&& work) noexcept {
-    ArmedGuard armed;
     try {
         return static_cast<int16_t>(work());
     } catch (const KtUnwind& unwind) {

@@ -55,7 +55,7 @@ void writeHeaderRow(FaeContext& ctx, SupplyFieldInfoProc lpfnSupplyFieldInfo) {
         char* lpCopy = ctx.fieldBuf.lpData;
         std::memcpy(lpCopy, lpInfo->szName, uLen);
         lpCopy[uLen] = 0;
-        ctx.lFieldDirty = std::max(ctx.lFieldDirty, uLen + 1);
+        ctx.fieldTail.touched(uLen + 1);
         const bool bQuote = line.commaMode() || needsQuotes(lpCopy, uLen);
         line.putColumn(lpCopy, bQuote);
     }

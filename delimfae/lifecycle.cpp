@@ -3,6 +3,7 @@
 #include "delimfae/context.h"
 #include "delimfae/frame.h"
 #include "delimfae/recognition.h"
+#include "delimfae/rowloop.h"
 #include "lib/ktsync/jumperrs.h"
 
 namespace {
@@ -48,7 +49,7 @@ extern "C" int16_t FAE_CALL openFileFAE(FaeInstance* lpInst, FileSpec* lpSpec, i
         if (ctx.wDirection == FAE_DIRECTION_READ) {
             const int16_t status = openForReading(*lpSpec);
             if (status == 0 && ctx.mapInfo.wNamesInFirstRow)
-                skipHeaderRow();
+                reading::skipHeaderRow(ctx);
             return status;
         }
         return openForWriting(*lpSpec);

@@ -27,7 +27,6 @@ void discardTemporary(FaeContext* ctx) {
     if (!ctx)
         return;
     curContext = ctx;
-    ArmedGuard armed;
     try {
         closeStream();
     } catch (...) {

@@ -2,32 +2,23 @@
 // modes and handing its non-empty fields to the host.
 #include "delimfae/context.h"
 #include "delimfae/frame.h"
-#include "delimfae/quickfields.h"
+#include "delimfae/rowloop.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr uint64_t FULL_PERCENT = 100;
 
-bool namesInFirstRow() {
-    return curContext->mapInfo.wNamesInFirstRow != 0;
+bool namesInFirstRow(const FaeContext& ctx) {
+    return ctx.mapInfo.wNamesInFirstRow != 0;
 }
 
 // Back to the first record: the top of the file, past the row of names.
-void rewind() {
-    tsRewind(curContext->stream);
-    if (namesInFirstRow())
-        skipHeaderRow();
-}
-
-// Skips up to lCount lines, fewer when the file ends first.
-void skipLines(uint32_t lCount) {
-    for (uint32_t i = 0; i < lCount; ++i) {
-        if (skipLine() != 0)
-            return;
-    }
+void rewind(FaeContext& ctx) {
+    tsRewind(ctx.stream);
+    if (namesInFirstRow(ctx))
+        reading::skipHeaderRow(ctx);
 }
 
 // The engine's FieldValue before a field's number, size and text are set.
@@ -47,8 +38,7 @@ constexpr FieldValue kFieldValue = [] {
     value.wFieldNum = wFieldNum;
     value.lDataSize = lLen + 1;
     value.lpText = lpText;
-    if (req.lpfnReceiveField)
-        req.lpfnReceiveField(&value);
+    req.lpfnReceiveField(&value);
 }
 
 // pos * 100 / size, the quotient of the integer division, at most 100 (the
@@ -63,103 +53,101 @@ int16_t percentOf(uint32_t pos, uint32_t size) {
                                                          : static_cast<uint32_t>(quotient));
 }
 
+// The fields of the next record with data go to the host; records without
+// data are passed over.
+struct Delivery {
+    static constexpr bool kStoresText = true;
+    static constexpr bool kWholeRows = false;
+
+    FaeContext& ctx;
+    const RecordRequest& req;
+    uint32_t lFieldNum = 0;  // the field's number in its record
+    uint32_t lDelivered = 0; // fields of the record handed over
+
+    [[gnu::always_inline]] void field(uint32_t lLen) {
+        if (++lFieldNum > reading::MAX_FIELD_NUM)
+            reading::failTooManyFields(ctx);
+        if (lLen != 0) {
+            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, ctx.fieldBuf.lpData);
+            ++lDelivered;
+        }
+    }
+    [[gnu::always_inline]] bool rowEnd() {
+        if (lDelivered != 0)
+            return false;
+        lFieldNum = 0; // a row without data is passed over
+        return true;
+    }
+};
+
 // Reads the next record with data from the current position; 0, or
 // END_OF_FILE when none is left.
-int16_t deliverRecord(RecordRequest& req) {
-    FaeContext& ctx = *curContext;
+int16_t deliverRecord(FaeContext& ctx, RecordRequest& req) {
     TextStream& s = ctx.stream;
-    uint32_t delivered = 0;
-    int16_t wFieldNum = 0;
-    int16_t status;
-    const cutting::Rules& rules = cutting::rulesOf(ctx);
-    for (;;) {
-        // The quick fields never grow the field buffer.
-        const char* const lpText = ctx.fieldBuf.lpData;
-        cutting::quickFields<true>(ctx, s, rules, [&](uint32_t lLen) {
-            ++wFieldNum;
-            if (lLen != 0) {
-                deliverField(req, wFieldNum, lLen, lpText);
-                ++delivered;
-            }
-        });
-        uint32_t lLen = 0;
-        status = cutting::cutField<true>(&lLen);
-        if (status == 0) {
-            ++wFieldNum;
-            if (lLen != 0) {
-                deliverField(req, wFieldNum, lLen, ctx.fieldBuf.lpData);
-                ++delivered;
-            }
-            continue;
-        }
-        if (status == END_OF_RECORD && delivered == 0) {
-            wFieldNum = 0; // a row without data is passed over
-            continue;
-        }
-        break;
-    }
+    Delivery delivery{ctx, req};
+    const int16_t status = reading::readRows(ctx, delivery);
     if (s.lFileSize != 0)
         req.wPercent = percentOf(tsBytePos(s), s.lFileSize);
     ++s.lRecord;
     return status == END_OF_RECORD ? 0 : END_OF_FILE;
 }
 
-int16_t getFirstRecord(RecordRequest& req) {
-    rewind();
-    const int16_t status = deliverRecord(req);
-    curContext->stream.lRecord = 1;
+int16_t getFirstRecord(FaeContext& ctx, RecordRequest& req) {
+    rewind(ctx);
+    const int16_t status = deliverRecord(ctx, req);
+    ctx.stream.lRecord = 1;
     return status;
 }
 
-int16_t getNextRecord(RecordRequest& req) {
+int16_t getNextRecord(FaeContext& ctx, RecordRequest& req) {
     // The row of names is passed over only where the stream still stands at
     // the top of the file (after getMapInfoFAE's rewind). openFileFAE and
     // the rewinding modes have passed it already, also with the counter at
     // 0; skipping again there would lose the first data row.
-    const TextStream& s = curContext->stream;
-    if (namesInFirstRow() && s.lRecord == 0 && tsBytePos(s) == 0 && s.lEofCount == 0)
-        skipHeaderRow();
-    const int16_t status = deliverRecord(req);
-    if (status == END_OF_FILE && curContext->wOption == FAE_OPTION_WRAP)
-        return getFirstRecord(req);
+    const TextStream& s = ctx.stream;
+    if (namesInFirstRow(ctx) && s.lRecord == 0 && tsAtTop(s))
+        reading::skipHeaderRow(ctx);
+    const int16_t status = deliverRecord(ctx, req);
+    if (status == END_OF_FILE && ctx.wOption == FAE_OPTION_WRAP)
+        return getFirstRecord(ctx, req);
     return status;
 }
 
-int16_t getPreviousRecord(RecordRequest& req) {
-    const int32_t target = curContext->stream.lRecord - 1;
-    rewind();
+int16_t getPreviousRecord(FaeContext& ctx, RecordRequest& req) {
+    const int32_t target = ctx.stream.lRecord - 1;
+    rewind(ctx);
     if (target < 1)
         return END_OF_FILE;
-    skipLines(static_cast<uint32_t>(target - 1));
-    const int16_t status = deliverRecord(req);
-    curContext->stream.lRecord = target;
+    skipLines(ctx.stream, static_cast<uint32_t>(target - 1));
+    const int16_t status = deliverRecord(ctx, req);
+    ctx.stream.lRecord = target;
     return status;
 }
 
-int16_t getLastRecord(RecordRequest& req) {
-    const int64_t n = curContext->fieldStats.lRecords;
-    rewind();
-    const int64_t skip = namesInFirstRow() ? n - 2 : n - 1;
+int16_t getLastRecord(FaeContext& ctx, RecordRequest& req) {
+    const int64_t n = ctx.fieldStats.lRecords;
+    rewind(ctx);
+    const int64_t skip = namesInFirstRow(ctx) ? n - 2 : n - 1;
     if (skip < 0)
         return END_OF_FILE;
-    skipLines(static_cast<uint32_t>(skip));
-    const int16_t status = deliverRecord(req);
-    curContext->stream.lRecord = static_cast<int32_t>(namesInFirstRow() ? n - 1 : n);
+    skipLines(ctx.stream, static_cast<uint32_t>(skip));
+    const int16_t status = deliverRecord(ctx, req);
+    ctx.stream.lRecord = static_cast<int32_t>(namesInFirstRow(ctx) ? n - 1 : n);
     return status;
 }
 
-int16_t getRecordAt(RecordRequest& req) {
-    TextStream& s = curContext->stream;
+int16_t getRecordAt(FaeContext& ctx, RecordRequest& req) {
+    TextStream& s = ctx.stream;
     const int32_t b = req.wRecord;
     const int32_t a = s.lRecord + 1;
     if (b > a) {
-        skipLines(static_cast<uint32_t>(b - a));
+        skipLines(s, static_cast<uint32_t>(b - a));
     } else if (b < a) {
-        rewind();
+        rewind(ctx);
         // For b of 0 or less the unsigned count runs to the end of the file.
-        skipLines(static_cast<uint32_t>(b - 1));
+        skipLines(s, static_cast<uint32_t>(b - 1));
     }
-    const int16_t status = deliverRecord(req);
+    const int16_t status = deliverRecord(ctx, req);
     s.lRecord = b;
     return status;
 }
@@ -167,22 +155,23 @@ int16_t getRecordAt(RecordRequest& req) {
 } // namespace
 
 extern "C" int16_t FAE_CALL getRecordFAE(FaeInstance* lpInst, RecordRequest* lpRequest) {
-    if (!lpRequest)
+    // Without a callback there is nowhere to put a record: nothing is read.
+    if (!lpRequest || !lpRequest->lpfnReceiveField)
         return paramErr;
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         if (ctx.wDirection == FAE_DIRECTION_WRITE)
             return 0;
         switch (lpRequest->wMode) {
         case FAE_MODE_FIRST:
-            return getFirstRecord(*lpRequest);
+            return getFirstRecord(ctx, *lpRequest);
         case FAE_MODE_NEXT:
-            return getNextRecord(*lpRequest);
+            return getNextRecord(ctx, *lpRequest);
         case FAE_MODE_PREVIOUS:
-            return getPreviousRecord(*lpRequest);
+            return getPreviousRecord(ctx, *lpRequest);
         case FAE_MODE_LAST:
-            return getLastRecord(*lpRequest);
+            return getLastRecord(ctx, *lpRequest);
         case FAE_MODE_AT:
-            return getRecordAt(*lpRequest);
+            return getRecordAt(ctx, *lpRequest);
         default:
             return 0;
         }

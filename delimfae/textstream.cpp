@@ -2,6 +2,7 @@
 // text stream.
 #include "delimfae/textstream.h"
 
+#include "delimfae/blockscan.h"
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "lib/ktio/fsfile.h"
@@ -33,11 +34,11 @@ void setClasses(TextStream& s) {
         s.abClass[b] = isLead ? CC_LEAD : 0;
         s.bLeadBytes |= isLead ? 1 : 0;
     }
-    s.abClass['\r'] = CC_LINE;
-    s.abClass['\n'] = CC_LINE;
-    s.abClass['"'] = CC_QUOTE;
-    s.abClass[','] = CC_COMMA;
-    s.abClass['\t'] = CC_TAB;
+    s.abClass[reading::CR] = CC_LINE;
+    s.abClass[reading::LF] = CC_LINE;
+    s.abClass[reading::QUOTE] = CC_QUOTE;
+    s.abClass[reading::COMMA] = CC_COMMA;
+    s.abClass[reading::TAB] = CC_TAB;
 }
 
 // Where the inline path of tsGetChar must hand over to the slow one.
@@ -95,6 +96,7 @@ void tsRewind(TextStream& s) {
     s.lRecord = 0;
     s.wLastStatus = 0;
     s.lLastTerm = 0;
+    s.bTermPaired = 0;
     setEmptyState(s);
     std::memset(s.buffer, 0, sizeof s.buffer);
 }
@@ -126,28 +128,44 @@ int32_t tsGetCharSlow(TextStream& s) {
     return b;
 }
 
-int16_t skipLine() {
-    TextStream& s = curContext->stream;
-    uint32_t count = 0;
+int16_t skipLine(TextStream& s) {
+    using reading::CR;
+    using reading::LF;
+    bool bAny = false; // a character was read
     int32_t c;
-    do {
+    for (;;) {
+        // Without lead bytes every byte before the fast end is a character
+        // of its own: the line end is searched 16 bytes at a time.
+        if (!tsHasLeadBytes(s) && s.lpCursor < s.lpFastEnd) {
+            uint8_t* const p = s.lpCursor;
+            const uint8_t* const q = reading::findAnyOf(p, s.lpFastEnd, CR, LF, CR);
+            bAny = bAny || q != p;
+            s.lpCursor = p + (q - p);
+            if (q < s.lpFastEnd) {
+                c = *q;
+                ++s.lpCursor;
+                break;
+            }
+        }
         c = tsGetChar(s);
-        if (s.lEofCount != 0)
-            return count == 0 ? END_OF_FILE : 0;
-        ++count;
-    } while (c != '\r' && c != '\n');
+        if (tsAtEnd(s))
+            return bAny ? 0 : END_OF_FILE;
+        bAny = true;
+        if (c == CR || c == LF)
+            break;
+    }
     const int32_t next = tsPeekChar(s);
-    if (next == '\r' || next == '\n')
+    if (next == CR || next == LF)
         tsGetChar(s);
     ++s.lRecord;
     return 0;
 }
 
-int16_t skipHeaderRow() {
-    const int16_t status = skipLine();
-    if (status == 0)
-        --curContext->stream.lRecord;
-    return status;
+void skipLines(TextStream& s, uint32_t lCount) {
+    for (uint32_t i = 0; i < lCount; ++i) {
+        if (skipLine(s) != 0)
+            return;
+    }
 }
 
 void tsWriteFull(TextStream& s) {

@@ -40,6 +40,7 @@ struct TextStream {
     int32_t lRecord;      // number of the data record last delivered
     int16_t wLastStatus;  // the tokenizer's last status (0, 502, 501)
     int32_t lLastTerm;    // what ended the tokenizer's last field: 9, 44, 13 or 0
+    uint8_t bTermPaired;  // the line end of lLastTerm 13 was a pair (CR LF, LF CR)
     uint32_t lReadPos;    // file offset of the buffer's first byte
     uint8_t* lpCursor;    // next unread byte
     uint8_t* lpBufStart;
@@ -96,11 +97,25 @@ inline uint32_t tsBytePos(const TextStream& s) {
     return s.lReadPos + static_cast<uint32_t>(s.lpCursor - s.lpBufStart);
 }
 
-// Skip the rest of the current line of curContext's stream (CR, LF and
-// any pair of them end it); 0, or END_OF_FILE when nothing was left.
-int16_t skipLine();
-// skipLine without counting the line as a record.
-int16_t skipHeaderRow();
+// The end of the file was reached; tsGetChar answers 0 until a rewind.
+inline bool tsAtEnd(const TextStream& s) {
+    return s.lEofCount != 0;
+}
+// Nothing has been read since the open or the last rewind.
+inline bool tsAtTop(const TextStream& s) {
+    return tsBytePos(s) == 0 && !tsAtEnd(s);
+}
+// The ANSI code page has lead bytes: a character may be two bytes.
+inline bool tsHasLeadBytes(const TextStream& s) {
+    return s.bLeadBytes != 0;
+}
+
+// Skips the rest of the current line, quotes or not: it ends at CR or LF,
+// together with one more CR or LF right after it. 0, or END_OF_FILE when
+// nothing was left. Counts the line in lRecord.
+int16_t skipLine(TextStream& s);
+// Up to lCount lines, fewer when the file ends first.
+void skipLines(TextStream& s, uint32_t lCount);
 
 // Writes the full buffer out (check line 1950).
 void tsWriteFull(TextStream& s);

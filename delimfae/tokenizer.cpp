@@ -1,45 +1,136 @@
 // tokenizer.cpp - the reading rules: delimiters, double quotes, line ends
-// and the end of the file.
+// and the end of the file (readrules.h says what depends on them).
 //
-// The common field is cut in cutfield.h. Here is the general case: runs of
-// ordinary bytes are taken straight from the stream's buffer and copied in
-// one piece; every character that matters (a delimiter, a line end, a
-// quote, a lead byte, the end of a buffer) goes through tsGetChar.
+// Characters come one at a time from the stream; runs of ordinary bytes
+// between the characters that matter (a delimiter, a line end, a quote, a
+// lead byte, the end of the buffer's fast part) are taken straight from the
+// stream's buffer and copied in one piece.
 #include "delimfae/tokenizer.h"
 
-#include "delimfae/quickfields.h"
-#include "delimfae/rowcount.h"
+#include "delimfae/blockscan.h"
+#include "delimfae/fieldbuf.h"
+#include "delimfae/frame.h"
+#include "lib/ktio/fsfile.h"
+#include "lib/ktsync/expbuff.h"
+#include "lib/ktsync/jumperrs.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace cutting {
+namespace reading {
 
 namespace {
+
+constexpr int16_t LINE_FIELD_GROW = 1287;
+constexpr int16_t LINE_TOO_MANY_FIELDS = 1296;
+
+// Where the tokenizer puts a field's text: the context's field buffer
+// (kStore), or nowhere when only the field's length matters.
+template <bool kStore> class FieldText {
+  public:
+    explicit FieldText(FaeContext& ctx) : ctx_(ctx), buf_(ctx.fieldBuf) {}
+    // A text left unterminated (the call failed, or the text was dropped)
+    // still lies in the buffer.
+    ~FieldText() {
+        if constexpr (kStore) {
+            if (!buf_.lpData)
+                ctx_.fieldTail.clean();
+            else
+                ctx_.fieldTail.touched(len_);
+        }
+    }
+    FieldText(const FieldText&) = delete;
+    FieldText& operator=(const FieldText&) = delete;
+
+    uint32_t length() const { return len_; }
+    // True when the text is the single byte b.
+    bool isOnly(uint8_t b) const { return len_ == 1 && first_ == b; }
+
+    // One character: its one or two bytes.
+    void putChar(int32_t c) {
+        if (len_ == 0)
+            first_ = static_cast<uint8_t>(c > 0xFF ? c >> 8 : c);
+        if constexpr (kStore) {
+            if (len_ + GB_RESERVE > buf_.lCapacity)
+                grow();
+            if (c > 0xFF)
+                buf_.lpData[len_++] = static_cast<char>(c >> 8);
+            buf_.lpData[len_++] = static_cast<char>(c);
+        } else {
+            len_ += c > 0xFF ? 2 : 1;
+        }
+    }
+
+    // A run of single-byte characters. Room is made as it would be one
+    // character at a time: each byte's position plus the reserve must fit.
+    void putRun(const uint8_t* src, uint32_t n) {
+        if (n && len_ == 0)
+            first_ = src[0];
+        if constexpr (kStore) {
+            while (n) {
+                if (len_ + GB_RESERVE > buf_.lCapacity)
+                    grow();
+                const uint32_t k = std::min(n, buf_.lCapacity - GB_RESERVE - len_ + 1);
+                std::memcpy(buf_.lpData + len_, src, k);
+                len_ += k;
+                src += k;
+                n -= k;
+            }
+        } else {
+            len_ += n;
+        }
+    }
+
+    // The text is complete: zeros behind it.
+    void terminate() {
+        if constexpr (kStore)
+            ctx_.fieldTail.endText(buf_, len_);
+    }
+
+  private:
+    void grow() {
+        const bool hadBlock = buf_.hBlock != nullptr;
+        if (gbreserve(&buf_, len_)) {
+            checkMemHandle(buf_.hBlock, &jumpGuard, kEngineModule, LINE_FIELD_GROW);
+            if (!hadBlock) { // a block made anew is not cleared
+                std::memset(buf_.lpData, 0, buf_.lCapacity);
+                ctx_.fieldTail.clean();
+            }
+        }
+    }
+
+    FaeContext& ctx_;
+    GrowBuffer& buf_;
+    uint32_t len_ = 0;
+    uint8_t first_ = 0; // the text's first byte
+};
+
+// The first byte in [p, end) whose class has a bit of stop, or end.
+const uint8_t* findClass(const uint8_t* p, const uint8_t* end, const uint8_t* classes,
+                         uint8_t stop) {
+    while (p < end && !(classes[*p] & stop))
+        ++p;
+    return p;
+}
 
 // Takes the bytes at the cursor that need no decision and lie before the
 // stream's fast end, and appends them.
 template <bool kStore>
-inline void takeRun(TextStream& s, FieldText<kStore>& text, const Rules& rules, bool quoted) {
-    const uint8_t* const start = s.lpCursor;
+void takeRun(TextStream& s, FieldText<kStore>& text, const Rules& rules, bool quoted) {
+    uint8_t* const start = s.lpCursor;
     const uint8_t* const end = s.lpFastEnd;
     if (start >= end)
         return;
-    const uint8_t* p = start;
-    if (s.bLeadBytes) {
+    const uint8_t* p;
+    if (tsHasLeadBytes(s))
         p = findClass(start, end, s.abClass, quoted ? CC_LEAD | CC_QUOTE : rules.plainStop);
-        text.putRun(start, static_cast<uint32_t>(p - start));
-    } else {
-        const StopBytes& stops = quoted ? kQuoteStops : rules.plainStops;
-        bool stopped;
-        p = text.takeChunks(start, end, stops, &stopped);
-        if (!stopped) { // the last bytes before the fast end, or a buffer about to grow
-            const uint8_t* const rest = p;
-            p = findAnyOf3(rest, end, stops.ba, stops.bb, stops.bc);
-            text.putRun(rest, static_cast<uint32_t>(p - rest));
-        }
-    }
-    s.lpCursor = const_cast<uint8_t*>(p);
+    else if (quoted)
+        p = findAnyOf(start, end, QUOTE, QUOTE, QUOTE);
+    else
+        p = findAnyOf(start, end, rules.delim, CR, LF);
+    const auto n = static_cast<uint32_t>(p - start);
+    text.putRun(start, n);
+    s.lpCursor = start + n;
 }
 
 template <bool kStore>
@@ -57,9 +148,10 @@ int16_t endField(TextStream& s, int32_t term, FieldText<kStore>& text, uint32_t*
 template <bool kStore>
 int16_t endOfFileInField(TextStream& s, bool atLineStart, FieldText<kStore>& text,
                          uint32_t* lpLen) {
+    s.bTermPaired = 0;
     if (text.length() != 0 && !(atLineStart && text.isOnly(DOS_EOF)))
         return endField(s, 0, text, lpLen);
-    if (s.wLastStatus == END_OF_RECORD) {
+    if (atRecordStart(s)) {
         s.wLastStatus = END_OF_FILE;
         return END_OF_FILE;
     }
@@ -69,18 +161,27 @@ int16_t endOfFileInField(TextStream& s, bool atLineStart, FieldText<kStore>& tex
 
 } // namespace
 
-// A field by the general rules, one character at a time between runs.
-template <bool kStore>
-int16_t slowField(FaeContext& ctx, TextStream& s, const Rules& rules, uint32_t* lpLen) {
+template <bool kStore> int16_t generalField(FaeContext& ctx, const Rules& rules, uint32_t* lpLen) {
+    TextStream& s = ctx.stream;
+    *lpLen = 0;
+    if (lineEndPending(s))
+        return endRecord(s);
+    if (tsAtEnd(s)) {
+        if (atRecordStart(s)) {
+            s.wLastStatus = END_OF_FILE;
+            return END_OF_FILE;
+        }
+        return endRecord(s);
+    }
     FieldText<kStore> text(ctx);
-    const bool atLineStart = s.wLastStatus == END_OF_RECORD || s.lLastTerm == 0;
+    const bool atLineStart = fieldStartsLine(s);
 
     // The first character: a quote opens a quoted part; in comma mode
     // blanks before the field are dropped.
     int32_t c;
     do {
         c = tsGetChar(s);
-        if (s.lEofCount != 0)
+        if (tsAtEnd(s))
             return endOfFileInField(s, atLineStart, text, lpLen);
     } while (rules.commaMode && c == BLANK);
     bool quoted = c == QUOTE;
@@ -91,16 +192,17 @@ int16_t slowField(FaeContext& ctx, TextStream& s, const Rules& rules, uint32_t* 
                 return endField(s, rules.delim, text, lpLen);
             if (c == CR || c == LF) {
                 // CR LF and LF CR are one line end.
-                const int32_t pair = c == CR ? LF : CR;
-                if (tsPeekChar(s) == pair)
+                const bool paired = tsPeekChar(s) == pairOf(static_cast<uint8_t>(c));
+                if (paired)
                     tsGetChar(s);
+                s.bTermPaired = paired ? 1 : 0;
                 return endField(s, CR, text, lpLen);
             }
             text.putChar(c);
         }
         takeRun(s, text, rules, quoted);
         c = tsGetChar(s);
-        if (s.lEofCount != 0)
+        if (tsAtEnd(s))
             return endOfFileInField(s, atLineStart, text, lpLen);
         if (quoted) {
             if (c != QUOTE) {
@@ -110,7 +212,7 @@ int16_t slowField(FaeContext& ctx, TextStream& s, const Rules& rules, uint32_t* 
             if (tsPeekChar(s) != QUOTE) {
                 quoted = false; // the closing quote; the field goes on unquoted
                 c = tsGetChar(s);
-                if (s.lEofCount != 0)
+                if (tsAtEnd(s))
                     return endOfFileInField(s, atLineStart, text, lpLen);
                 continue;
             }
@@ -121,60 +223,17 @@ int16_t slowField(FaeContext& ctx, TextStream& s, const Rules& rules, uint32_t* 
     }
 }
 
-template int16_t slowField<true>(FaeContext&, TextStream&, const Rules&, uint32_t*);
-template int16_t slowField<false>(FaeContext&, TextStream&, const Rules&, uint32_t*);
+template int16_t generalField<true>(FaeContext&, const Rules&, uint32_t*);
+template int16_t generalField<false>(FaeContext&, const Rules&, uint32_t*);
 
-} // namespace cutting
-
-int16_t getField(uint32_t* lpLen) {
-    return cutting::cutField<true>(lpLen);
+void failTooManyFields(FaeContext& ctx) {
+    const MemHandle hFile = ctx.stream.hFsFile;
+    const auto* lpFile = hFile ? static_cast<const FsFile*>(memlock(hFile)) : nullptr;
+    reportError(KIND_STATUS, TOO_MANY_FIELDS, 0, lpFile ? lpFile->szFileName : nullptr, 0, 0,
+                kEngineModule, LINE_TOO_MANY_FIELDS);
+    if (lpFile)
+        memunlock(hFile);
+    ktLongJump(&jumpGuard, TOO_MANY_FIELDS);
 }
 
-int16_t measureField(uint32_t* lpLen) {
-    return cutting::cutField<false>(lpLen);
-}
-
-int16_t measureRow(int32_t* lpFields, uint32_t* lpTextBytes) {
-    FaeContext& ctx = *curContext;
-    const cutting::Rules& rules = cutting::rulesOf(ctx);
-    int32_t fields = 0;
-    uint32_t textBytes = 0;
-    int16_t status;
-    for (;;) {
-        cutting::quickFields<false>(ctx, ctx.stream, rules, [&](uint32_t lLen) {
-            ++fields;
-            textBytes += lLen;
-        });
-        uint32_t lLen = 0;
-        status = cutting::cutField<false>(&lLen);
-        if (status != 0)
-            break;
-        ++fields;
-        textBytes += lLen;
-    }
-    *lpFields = fields;
-    *lpTextBytes = textBytes;
-    return status;
-}
-
-void measureRows(int32_t* lpMaxFields, uint32_t* lpRowsWithText) {
-    FaeContext& ctx = *curContext;
-    const cutting::Rules& rules = cutting::rulesOf(ctx);
-    int32_t maxFields = 0;
-    uint32_t rowsWithText = 0;
-    auto onRow = [&](int32_t fields, bool text) {
-        maxFields = std::max(maxFields, fields);
-        rowsWithText += text ? 1 : 0;
-    };
-    for (;;) {
-        // Whole rows where they allow it, then one by the field.
-        cutting::quickRows(ctx.stream, rules, onRow);
-        int32_t fields = 0;
-        uint32_t textBytes = 0;
-        if (measureRow(&fields, &textBytes) != END_OF_RECORD)
-            break;
-        onRow(fields, textBytes != 0);
-    }
-    *lpMaxFields = maxFields;
-    *lpRowsWithText = rowsWithText;
-}
+} // namespace reading

@@ -1,23 +1,24 @@
-// tokenizer.h - cutting the stream of curContext into fields and records.
+// tokenizer.h - the general path of the reading core (readrules.h): one
+// field by the reading rules, character by character through the stream.
 #pragma once
+
+#include "delimfae/context.h"
+#include "delimfae/readrules.h"
 
 #include <cstdint>
 
-// One field per call: 0 with the field's text at the start of curContext's
-// fieldBuf (zero-terminated, *lpLen bytes long); END_OF_RECORD when the
-// record has no more fields; END_OF_FILE when no records remain.
-int16_t getField(uint32_t* lpLen);
+namespace reading {
 
-// Cuts the next field by the same rules as getField, without keeping its
-// text: only *lpLen is set. For scans that count fields.
-int16_t measureField(uint32_t* lpLen);
+// One call of the tokenizer on the context's stream: 0 with a field of
+// *lpLen bytes (with kStore its text stands zero-terminated at the start of
+// fieldBuf, followed by zeros); END_OF_RECORD when the record has no more
+// fields; END_OF_FILE when no records remain. After the field that ends a
+// line comes END_OF_RECORD without reading; at the end of the file the last
+// record ends with END_OF_RECORD and the next call answers END_OF_FILE.
+template <bool kStore> int16_t generalField(FaeContext& ctx, const Rules& rules, uint32_t* lpLen);
 
-// Cuts the fields of the rest of a row as measureField does; answers the
-// status that ended it (END_OF_RECORD or END_OF_FILE), the number of
-// fields and the sum of their lengths.
-int16_t measureRow(int32_t* lpFields, uint32_t* lpTextBytes);
+// Fails the running call with TOO_MANY_FIELDS: a row holds more fields than
+// a field number can count. Reported with the file's name.
+[[noreturn]] void failTooManyFields(FaeContext& ctx);
 
-// Cuts the rest of the file row by row as measureRow does, up to the row
-// that ends with END_OF_FILE; answers the largest number of fields in a
-// row and the number of rows whose fields hold text.
-void measureRows(int32_t* lpMaxFields, uint32_t* lpRowsWithText);
+} // namespace reading

@@ -15,10 +15,10 @@
 
 #define JUMPERRS_PATH "LIB\\KTSYNC\\jumperrs"
 
-// The guard an export arms. Checks receive its address as localJump.
-struct KtJumpBuf {
-    int bArmed;
-};
+// The guard of the running export. Checks receive its address as
+// localJump; the return to it is the unwind below, caught in the export's
+// frame, so the record itself holds nothing.
+struct KtJumpBuf {};
 
 // What a check throws to return to the guard.
 struct KtUnwind {

@@ -213,6 +213,22 @@ AnsiCodePage::~AnsiCodePage() {
         platformTestSetAnsiCodePage(0);
 }
 
+void forEachAnsiCodePage(const std::function<void(unsigned uCodePage)>& body) {
+    bool bRan = false;
+    for (const unsigned uCodePage : {1252u, 932u}) {
+        AnsiCodePage cp(uCodePage);
+        if (!cp.active())
+            continue;
+        SCOPED_TRACE("ANSI code page " + std::to_string(uCodePage));
+        body(uCodePage);
+        bRan = true;
+    }
+    if (!bRan) {
+        SCOPED_TRACE("ANSI code page " + std::to_string(GetACP()));
+        body(GetACP());
+    }
+}
+
 InjectedFault::InjectedFault() {
     platformTestClearFaults();
 }

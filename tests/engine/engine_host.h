@@ -7,6 +7,7 @@
 #include "sepatext/faehost.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,11 @@ class AnsiCodePage {
     bool bSet_ = false;
     bool bActive_ = false;
 };
+
+// Runs body under each of the ANSI code pages 1252 and 932 that the platform
+// can make the one in effect, or once under the one in effect where it can
+// choose neither: for cases whose bytes read the same in every code page.
+void forEachAnsiCodePage(const std::function<void(unsigned uCodePage)>& body);
 
 // Fault injection where the platform offers it (POSIX); the faults are
 // cleared at the end.

@@ -149,3 +149,22 @@ TEST(FieldMap, LeavesTheStreamAtTheTop) {
     EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=A|2=1");
     EXPECT_EQ(host.record(FAE_MODE_NEXT).str(), "1=B|2=2");
 }
+
+// Without a ReceiveFieldInfoProc the map could not be told: paramErr, the
+// MapInfo untouched, no map kept, the stream where it stood.
+TEST(FieldMap, WithoutACallbackNothingIsRead) {
+    TempFile f("n1,n2\r\nA,1\r\nB,2\r\n");
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.openForMap(), 0);
+    MapInfo map;
+    std::memset(&map, 0x5A, sizeof map);
+    map.wNamesInFirstRow = 1;
+    const MapInfo before = map;
+    EXPECT_EQ(host.api().getMapInfo(&host.inst, nullptr, &map), paramErr);
+    EXPECT_EQ(0, std::memcmp(&map, &before, sizeof map));
+    // No statistics, so no last record; no names flag kept, so the first
+    // row is a record.
+    EXPECT_EQ(host.record(FAE_MODE_LAST).status, END_OF_FILE);
+    EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=n1|2=n2");
+}

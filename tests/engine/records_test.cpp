@@ -226,3 +226,22 @@ TEST(Records, ProgressOfAFileBeyondFortyThreeMegabytes) {
     EXPECT_EQ(count, bytes.size() / line.size());
     EXPECT_EQ(last, 100);
 }
+
+// Without a ReceiveFieldProc there is nowhere to put a record: every mode
+// answers paramErr and reads nothing.
+TEST(Records, WithoutACallbackNothingIsRead) {
+    ReadingFile o(kFive);
+    EXPECT_EQ(o.get(FAE_MODE_NEXT), "1=r1|2=a");
+    for (const int16_t wMode :
+         {FAE_MODE_FIRST, FAE_MODE_NEXT, FAE_MODE_PREVIOUS, FAE_MODE_LAST, FAE_MODE_AT}) {
+        RecordRequest req{};
+        req.lpfnReceiveField = nullptr;
+        req.wMode = wMode;
+        req.wRecord = 4;
+        req.wPercent = -1;
+        EXPECT_EQ(o.host.api().getRecord(&o.host.inst, &req), paramErr) << wMode;
+        EXPECT_EQ(req.wPercent, -1);
+    }
+    EXPECT_EQ(o.get(FAE_MODE_NEXT), "1=r2|2=b") << "the stream did not move";
+    EXPECT_EQ(o.get(FAE_MODE_PREVIOUS), "1=r1|2=a") << "the record count did not change";
+}

@@ -16,24 +16,26 @@ struct ReadCase {
     Rows expected;
 };
 
+// Every case, under each code page the platform can choose: the bytes are
+// ASCII and read the same with lead bytes (where the general rules take
+// every field) and without.
 void runCases(const std::vector<ReadCase>& cases) {
-    for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Two empty lines behind a short file bring its last line end into
-        // the part recognition scans; they make no records.
-        const bool bPad = c.bytes.size() >= 2 && c.bytes.substr(c.bytes.size() - 2) == "\r\n";
-        TempFile f(bPad ? c.bytes + "\r\n\r\n" : c.bytes);
-        EngineHost host(f.path(), c.lHostFormat);
-        EXPECT_EQ(host.importAll(), c.expected);
-    }
+    forEachAnsiCodePage([&](unsigned) {
+        for (const ReadCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Two empty lines behind a short file bring its last line end
+            // into the part recognition scans; they make no records.
+            const bool bPad = c.bytes.size() >= 2 && c.bytes.substr(c.bytes.size() - 2) == "\r\n";
+            TempFile f(bPad ? c.bytes + "\r\n\r\n" : c.bytes);
+            EngineHost host(f.path(), c.lHostFormat);
+            EXPECT_EQ(host.importAll(), c.expected);
+        }
+    });
 }
 
 } // namespace
 
 TEST(Tokenizer, CommaMode) {
-    AnsiCodePage cp(1252);
-    if (!cp.active())
-        GTEST_SKIP() << "needs a single-byte ANSI code page";
     const uint32_t CSV = FAE_FORMAT_CSVD;
     runCases({
         {"quoted comma, blanks around",
@@ -70,9 +72,6 @@ TEST(Tokenizer, CommaMode) {
 }
 
 TEST(Tokenizer, TabMode) {
-    AnsiCodePage cp(1252);
-    if (!cp.active())
-        GTEST_SKIP() << "needs a single-byte ANSI code page";
     const uint32_t TSV = FAE_FORMAT_TSVD;
     runCases({
         {"blanks are data, a quote after them too", "  \"a\"\tb\r\n", TSV, {"1=  \"a\"|2=b"}},
@@ -87,9 +86,6 @@ TEST(Tokenizer, TabMode) {
 // A last line without line end and without delimiter is delivered; only a
 // last line that is nothing but the DOS end-of-file mark is not.
 TEST(Tokenizer, LastLineOfPlainLines) {
-    AnsiCodePage cp(1252);
-    if (!cp.active())
-        GTEST_SKIP() << "needs a single-byte ANSI code page";
     for (const uint32_t lFormat : {FAE_FORMAT_CSVD, FAE_FORMAT_TSVD}) {
         SCOPED_TRACE(lFormat);
         runCases({

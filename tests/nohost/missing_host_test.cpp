@@ -22,7 +22,7 @@ class NoHostTest : public ::testing::Test {
         ASSERT_EQ(hHost, nullptr) << "a host library is in reach of this program";
     }
     DialogCapture dialogs;
-    KtJumpBuf guard{1};
+    KtJumpBuf guard{};
 };
 
 TEST_F(NoHostTest, MemoryCheckShowsTheDialogAndStillUnwinds) {

@@ -69,7 +69,7 @@ class SupportTest : public ::testing::Test {
     }
 
     DialogCapture dialogs;
-    KtJumpBuf guard{1};
+    KtJumpBuf guard{};
 
   private:
     std::filesystem::path dir_;

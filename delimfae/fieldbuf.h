@@ -1,0 +1,108 @@
+// fieldbuf.h - the field buffer's zeros: a field's text stands at the start
+// of the context's fieldBuf and every byte behind it is zero, without the
+// whole capacity being cleared for each field.
+#pragma once
+
+#include "lib/ktsync/expbuff.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// How much of the start of the field buffer may be nonzero. The buffer is
+// zero from lDirty to its end. Whoever writes into the buffer says how far
+// (touched); the text's end clears only what lies between it and lDirty.
+struct ZeroTail {
+    uint32_t lDirty;
+
+    // Bytes before n may now be nonzero.
+    void touched(uint32_t n) { lDirty = std::max(lDirty, n); }
+    // The whole buffer is zero (made anew, or cleared).
+    void clean() { lDirty = 0; }
+
+    // A text of len bytes stands at the start of the buffer; the bytes from
+    // len up to from are zero and nothing at or after from was written for
+    // it. Zeroes what earlier texts left from there on.
+    void endText(GrowBuffer& buf, uint32_t len, uint32_t from) {
+        if (lDirty > from && buf.lpData) {
+            if (lDirty - from <= GB_RESERVE) {
+                // Every byte written lay at least the reserve before the end
+                // of the capacity, so 16-byte stores up to lDirty stay inside.
+                for (uint32_t off = from; off < lDirty; off += 16)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf.lpData + off),
+                                     _mm_setzero_si128());
+            } else {
+                std::memset(buf.lpData + from, 0, std::min(lDirty, buf.lCapacity) - from);
+            }
+        }
+        lDirty = len;
+    }
+    void endText(GrowBuffer& buf, uint32_t len) { endText(buf, len, len); }
+};
+
+// Puts the text of len bytes at src at the start of the buffer, followed
+// by zeros. 16 bytes at a time, the last 16 masked so that nothing after
+// the text needs clearing among them; srcLimit is the end of the readable
+// bytes at src. The buffer must hold len plus its reserve.
+[[gnu::always_inline]] inline void storeText(GrowBuffer& buf, ZeroTail& tail, const uint8_t* src,
+                                             uint32_t len, const uint8_t* srcLimit) {
+    alignas(16) static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF};
+    const auto keep = [](uint32_t n) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - n));
+    };
+    char* const dst = buf.lpData;
+    uint32_t off = 0;
+    for (; off + 16 <= len; off += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off)));
+    const uint32_t rest = len - off;
+    if (rest != 0 || off < tail.lDirty) {
+        if (src + off + 16 <= srcLimit) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_and_si128(x, keep(rest)));
+        } else { // the text ends right before the end of the readable bytes
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_setzero_si128());
+            std::memcpy(dst + off, src + off, rest);
+        }
+        off += 16;
+    }
+    tail.endText(buf, len, off);
+}
+
+// The raw bytes of a quoted part, each doubled quote in them put once, as
+// storeText puts a text; answers the length so put.
+inline uint32_t storeUndoubled(GrowBuffer& buf, ZeroTail& tail, const uint8_t* src, uint32_t raw) {
+    const uint8_t* p = src;
+    const uint8_t* const end = src + raw;
+    char* out = buf.lpData;
+    for (;;) {
+        const auto* q = static_cast<const uint8_t*>(std::memchr(p, '"', end - p));
+        const uint8_t* const upTo = q ? q + 1 : end; // one quote of the pair
+        std::memcpy(out, p, upTo - p);
+        out += upTo - p;
+        if (!q)
+            break;
+        p = q + 2;
+    }
+    const auto len = static_cast<uint32_t>(out - buf.lpData);
+    tail.endText(buf, len);
+    return len;
+}
+
+// The length of the raw bytes of a quoted part once each doubled quote in
+// them counts once.
+inline uint32_t undoubledLength(const uint8_t* src, uint32_t raw) {
+    uint32_t len = raw;
+    const uint8_t* p = src;
+    const uint8_t* const end = src + raw;
+    while (const auto* q = static_cast<const uint8_t*>(std::memchr(p, '"', end - p))) {
+        --len;
+        p = q + 2;
+    }
+    return len;
+}

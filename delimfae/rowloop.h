@@ -1,0 +1,107 @@
+// rowloop.h - the row loop of the reading core (readrules.h): fields, or
+// whole rows, cut from the block scanner's masks and handed to a sink
+// chosen at compile time; the general rules (tokenizer.h) take every field
+// the masks do not follow.
+//
+// A sink is a class with
+//   static constexpr bool kStoresText; // fields' text goes into fieldBuf
+//   static constexpr bool kWholeRows;  // only each row's counts are wanted
+// and, without kWholeRows,
+//   void field(uint32_t lLen); // the next field, lLen bytes; with
+//                              // kStoresText its text stands zero-terminated
+//                              // at the start of fieldBuf
+//   bool rowEnd();             // the record ended; false stops the loop
+// or, with kWholeRows,
+//   bool row(uint32_t lFields, bool bText, uint32_t lNextPos);
+//                              // a row of lFields fields, bText when one
+//                              // of them holds text, lNextPos the offset of
+//                              // the next row's first byte; false stops the
+//                              // loop after it
+// A sink never touches the stream; its calls may fail the running export
+// (they unwind through the checks). A record index would be a whole-row
+// sink that keeps lNextPos of every row with text.
+//
+// The hand-over: the quick path stops at the first byte of a field (for a
+// whole-row sink, of a row) with the stream exactly as if the general
+// rules had cut everything before it; the general rules cut that field
+// (row), and the quick path takes up again after it. A field goes to the
+// general rules when the stream's code page has lead bytes, when it holds
+// an odd byte (blockscan.h), when its end does not lie in a window wholly
+// before the stream's fast end (the end of a buffer, the end of the file),
+// or when its text would grow the field buffer.
+#pragma once
+
+#include "delimfae/blockscan.h"
+#include "delimfae/context.h"
+#include "delimfae/cpu.h"
+#include "delimfae/fieldbuf.h"
+#include "delimfae/readrules.h"
+#include "delimfae/readswitches.h"
+#include "delimfae/tokenizer.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace reading {
+
+namespace sse2 {
+using Blocks = Sse2Blocks;
+#include "delimfae/rowloop_body.h"
+} // namespace sse2
+
+// The same loop on the AVX2 scanner: compiled for AVX2, run only where
+// scannerUsesAvx2() allows it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,bmi")
+#endif
+namespace avx2 {
+struct Blocks {
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static RawMasks window(const uint8_t* p) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i cr = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(CR));
+        const __m256i lf = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(LF));
+        const __m256i line = _mm256_or_si256(cr, lf);
+        const __m256i delim = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(kDelim)));
+        RawMasks m;
+        m.line = static_cast<uint32_t>(_mm256_movemask_epi8(line));
+        m.stop = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(line, delim)));
+        m.quote = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(QUOTE))));
+        m.blank = kBlanks ? static_cast<uint32_t>(
+                                _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(BLANK))))
+                          : 0;
+        return m;
+    }
+    [[gnu::always_inline]] static uint32_t popcount(uint32_t x) {
+        return static_cast<uint32_t>(__builtin_popcount(x));
+    }
+};
+#include "delimfae/rowloop_body.h"
+} // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// Reads from the stream's position on, handing fields or rows to the sink,
+// until the sink stops at a row's end (END_OF_RECORD) or the file ends
+// (END_OF_FILE).
+template <class Sink> int16_t readRows(FaeContext& ctx, Sink& sink) {
+    const bool bComma = ctx.wDelimMode == 1;
+    if (scannerUsesAvx2())
+        return bComma ? avx2::rowLoop<kCommaRules>(ctx, sink) : avx2::rowLoop<kTabRules>(ctx, sink);
+    return bComma ? sse2::rowLoop<kCommaRules>(ctx, sink) : sse2::rowLoop<kTabRules>(ctx, sink);
+}
+
+// Passes over the row of names at the top of the file: the row the field
+// map reads as names, by the tokenizer's rules.
+void skipHeaderRow(FaeContext& ctx);
+
+} // namespace reading
