@@ -39,8 +39,11 @@ bool detectAvx2() {
 } // namespace
 
 bool scannerUsesAvx2() {
-    static const bool bAvx2 = detectAvx2();
-    return bAvx2 && !g_bSse2Only;
+    // The engine runs one export at a time: the first call decides.
+    static int8_t avx2 = -1;
+    if (avx2 < 0)
+        avx2 = detectAvx2() ? 1 : 0;
+    return avx2 != 0 && !g_bSse2Only;
 }
 
 } // namespace reading

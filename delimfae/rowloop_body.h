@@ -2,10 +2,76 @@
 // includes this file once per scanner, each time inside a namespace of its
 // own that defines Blocks; it has no include guard for that reason.
 
-// Cuts the fields from the cursor on that the masks follow, one after
-// another, and hands them to the sink. True when the sink stopped at a
-// record's end; false when the general rules must take the next field, the
-// cursor standing at its first byte.
+// The masks of the window that holds the next field: the field ends not
+// yet taken, and the quotes. Where the row loop cuts field after field.
+template <const Rules& R> class FieldWindows {
+  public:
+    // Stands at f, which lies at least a window before the limit.
+    [[gnu::always_inline]] FieldWindows(const uint8_t* f, const uint8_t* limit)
+        : limit_(limit), base_(f) {
+        load();
+    }
+
+    // The next field end (delimiter or line end) not yet taken, taken; null
+    // when it lies in no window wholly before the limit.
+    [[gnu::always_inline]] const uint8_t* takeStop() {
+        while (stops_ == 0) {
+            if (!next())
+                return nullptr;
+        }
+        const uint8_t* const p = base_ + __builtin_ctz(stops_);
+        stops_ &= stops_ - 1;
+        return p;
+    }
+    // Passes over the field ends before p (inside a quoted part).
+    [[gnu::always_inline]] void skipStopsBefore(const uint8_t* p) { stops_ &= from(p); }
+    // The first double quote at or after p, or null as for takeStop.
+    [[gnu::always_inline]] const uint8_t* quoteFrom(const uint8_t* p) {
+        uint32_t m = quotes_ & from(p);
+        while (m == 0) {
+            if (!next())
+                return nullptr;
+            m = quotes_ & from(p);
+        }
+        return base_ + __builtin_ctz(m);
+    }
+
+  private:
+    // The bits for p and the bytes after it, p lying at most one byte past
+    // the window.
+    [[gnu::always_inline]] uint32_t from(const uint8_t* p) const {
+        const ptrdiff_t off = p - base_;
+        if (off <= 0)
+            return ~0u;
+        return off >= SCAN_WINDOW ? 0 : ~0u << off;
+    }
+    [[gnu::always_inline]] void load() {
+        const RawMasks m = Blocks::template window<R.delim, false>(base_);
+        stops_ = m.stop;
+        quotes_ = m.quote;
+    }
+    [[gnu::always_inline]] bool next() {
+        if (limit_ - base_ < 2 * SCAN_WINDOW)
+            return false;
+        base_ += SCAN_WINDOW;
+        load();
+        return true;
+    }
+
+    const uint8_t* const limit_;
+    const uint8_t* base_; // the window's first byte
+    uint32_t stops_;      // delimiters, CR and LF not yet taken
+    uint32_t quotes_;
+};
+
+// Cuts the fields from the cursor on that take the quick path, one after
+// another, and hands them to the sink. A field is quick when its first
+// byte starts it plainly (not a blank in comma mode) and its end lies in a
+// window wholly before the limit; unquoted, it runs to the next delimiter
+// or line end, whatever else it holds; quoted, to a closing quote followed
+// by a delimiter or line end, doubled quotes standing for one. True when
+// the sink stopped at a record's end; false when the general rules must
+// take the next field, the cursor standing at its first byte.
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickFields(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
@@ -26,39 +92,36 @@ template <const Rules& R, class Sink>
     }
     enum { NOTHING_CUT, AFTER_DELIM, AFTER_ROW } last = NOTHING_CUT;
     bool paired = false; // the last row's line end was a pair
-
-    FieldStructure structure;
-    const uint8_t* base = f; // the window's first byte
-    WindowFields w = structure.next(Blocks::template window<R.delim, R.commaMode>(base));
-    uint32_t stops = w.stops;  // field ends from f on
-    uint32_t pairs = w.pairs;  // doubled quotes from f on
-    bool earlierPairs = false; // doubled quotes of this field in earlier windows
-    const uint8_t* odd = w.odd ? base + __builtin_ctz(w.odd) : limit;
+    FieldWindows<R> windows(f, limit);
     for (;;) {
-        while (stops == 0) {
-            base += SCAN_WINDOW;
-            if (limit - base < SCAN_WINDOW)
+        const uint8_t* e; // the delimiter or line end after the field
+        const uint8_t* text = f;
+        uint32_t raw;          // the text's bytes as they stand
+        bool undouble = false; // doubled quotes among them
+        if (*f != QUOTE) {
+            if (R.commaMode && *f == BLANK)
                 break;
-            w = structure.next(Blocks::template window<R.delim, R.commaMode>(base));
-            if (odd == limit && w.odd)
-                odd = base + __builtin_ctz(w.odd);
-            earlierPairs = earlierPairs || pairs != 0;
-            const uint32_t keep = f > base ? ~0u << (f - base) : ~0u;
-            stops = w.stops & keep;
-            pairs = w.pairs & keep;
+            e = windows.takeStop();
+            if (!e)
+                break;
+            raw = static_cast<uint32_t>(e - f);
+        } else {
+            // The closing quote: a quote not doubled. A quote found lies in
+            // a window before the limit, so the byte after it is valid.
+            const uint8_t* q = windows.quoteFrom(f + 1);
+            while (q && q[1] == QUOTE) {
+                undouble = true;
+                q = windows.quoteFrom(q + 2);
+            }
+            if (!q)
+                break;
+            e = q + 1;
+            windows.skipStopsBefore(e);
+            if (windows.takeStop() != e)
+                break; // text after the closing quote: general rules
+            text = f + 1;
+            raw = static_cast<uint32_t>(q - text);
         }
-        if (stops == 0)
-            break; // the field does not end in the windows before the limit
-        const auto k = static_cast<uint32_t>(__builtin_ctz(stops));
-        const uint8_t* const e = base + k; // the delimiter or line end after the field
-        if (odd < e)
-            break;
-        const uint32_t upToEnd = (2u << k) - 1; // bits 0 to k
-        const bool quoted = *f == QUOTE;
-        const uint8_t* const text = quoted ? f + 1 : f;
-        // Without the closing quote, which stands right before e.
-        const auto raw = static_cast<uint32_t>(e - text) - (quoted ? 1 : 0);
-        const bool undouble = earlierPairs || (pairs & upToEnd) != 0;
         uint32_t len = raw;
         if constexpr (Sink::kStoresText) {
             if (raw > longest)
@@ -71,9 +134,6 @@ template <const Rules& R, class Sink>
             len = undoubledLength(text, raw);
         }
         const uint8_t t = *e;
-        stops &= ~upToEnd;
-        pairs &= ~upToEnd;
-        earlierPairs = false;
         f = e + 1;
         if (t == R.delim) {
             last = AFTER_DELIM;
@@ -85,7 +145,7 @@ template <const Rules& R, class Sink>
         paired = *f == pairOf(t);
         if (paired) {
             ++f;
-            stops &= ~(2u << k);
+            windows.takeStop(); // the pair's second byte
         }
         last = AFTER_ROW;
         sink.field(len);
