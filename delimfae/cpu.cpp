@@ -38,12 +38,7 @@ bool detectAvx2() {
 
 } // namespace
 
-bool scannerUsesAvx2() {
-    // The engine runs one export at a time: the first call decides.
-    static int8_t avx2 = -1;
-    if (avx2 < 0)
-        avx2 = detectAvx2() ? 1 : 0;
-    return avx2 != 0 && !g_bSse2Only;
-}
+// Decided when the module is loaded.
+const bool g_bAvx2Available = detectAvx2();
 
 } // namespace reading

@@ -1,11 +1,18 @@
 // cpu.h - which block scanner the processor and the system allow.
 #pragma once
 
+#include "delimfae/readswitches.h"
+
 namespace reading {
 
-// True when the row loop classifies its windows with AVX2: the processor
-// has AVX2 (with POPCNT and BMI1), the system saves the AVX registers, and
-// the scanner is not held to SSE2. Worked out once per process.
-bool scannerUsesAvx2();
+// The processor has AVX2 (with POPCNT and BMI1) and the system saves the
+// AVX registers; worked out once, when the module is loaded.
+extern const bool g_bAvx2Available;
+
+// True when the row loop classifies its windows with AVX2: where it is
+// available and the scanner is not held to SSE2.
+inline bool scannerUsesAvx2() {
+    return g_bAvx2Available && !g_bSse2Only;
+}
 
 } // namespace reading

@@ -64,10 +64,10 @@ struct NameReport {
     ReceiveFieldInfoProc lpfnReceive;
     uint32_t lNamed = 0;
 
-    void field(uint32_t) {
+    void field(const char* lpText, uint32_t) {
         if (++lNamed > reading::MAX_FIELD_NUM)
             reading::failTooManyFields(ctx);
-        reportField(lpfnReceive, static_cast<int16_t>(lNamed), ctx.fieldBuf.lpData);
+        reportField(lpfnReceive, static_cast<int16_t>(lNamed), lpText);
     }
     bool rowEnd() { return false; }
 };

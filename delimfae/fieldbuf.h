@@ -15,6 +15,19 @@
 // How much of the start of the field buffer may be nonzero. The buffer is
 // zero from lDirty to its end. Whoever writes into the buffer says how far
 // (touched); the text's end clears only what lies between it and lDirty.
+// Zeroes [from, dirty) of a field buffer of the given capacity, where every
+// byte written lay at least the reserve before the end of the capacity.
+[[gnu::always_inline]] inline void zeroSpan(char* lpData, uint32_t from, uint32_t dirty,
+                                            uint32_t capacity) {
+    if (dirty - from <= GB_RESERVE) {
+        // 16-byte stores up to dirty stay inside the capacity.
+        for (uint32_t off = from; off < dirty; off += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lpData + off), _mm_setzero_si128());
+    } else {
+        std::memset(lpData + from, 0, std::min(dirty, capacity) - from);
+    }
+}
+
 struct ZeroTail {
     uint32_t lDirty;
 
@@ -27,51 +40,43 @@ struct ZeroTail {
     // len up to from are zero and nothing at or after from was written for
     // it. Zeroes what earlier texts left from there on.
     void endText(GrowBuffer& buf, uint32_t len, uint32_t from) {
-        if (lDirty > from && buf.lpData) {
-            if (lDirty - from <= GB_RESERVE) {
-                // Every byte written lay at least the reserve before the end
-                // of the capacity, so 16-byte stores up to lDirty stay inside.
-                for (uint32_t off = from; off < lDirty; off += 16)
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(buf.lpData + off),
-                                     _mm_setzero_si128());
-            } else {
-                std::memset(buf.lpData + from, 0, std::min(lDirty, buf.lCapacity) - from);
-            }
-        }
+        if (lDirty > from && buf.lpData) [[unlikely]]
+            zeroSpan(buf.lpData, from, lDirty, buf.lCapacity);
         lDirty = len;
     }
     void endText(GrowBuffer& buf, uint32_t len) { endText(buf, len, len); }
 };
 
-// Puts the text of len bytes at src at the start of the buffer, followed
-// by zeros. 16 bytes at a time, the last 16 masked so that nothing after
-// the text needs clearing among them; srcLimit is the end of the readable
-// bytes at src. The buffer must hold len plus its reserve.
-[[gnu::always_inline]] inline void storeText(GrowBuffer& buf, ZeroTail& tail, const uint8_t* src,
-                                             uint32_t len, const uint8_t* srcLimit) {
+// Puts the text of len bytes at src at the start of a field buffer (dst,
+// of the given capacity, dirty its ZeroTail's lDirty), followed by zeros:
+// 16 bytes at a time, the last 16 masked so that nothing after the text
+// needs clearing among them; srcLimit is the end of the readable bytes at
+// src. The buffer must hold len plus its reserve.
+[[gnu::always_inline]] inline void storeText(char* dst, uint32_t& dirty, uint32_t capacity,
+                                             const uint8_t* src, uint32_t len,
+                                             const uint8_t* srcLimit) {
     alignas(16) static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                       0xFF, 0xFF, 0xFF, 0xFF};
-    const auto keep = [](uint32_t n) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - n));
-    };
-    char* const dst = buf.lpData;
     uint32_t off = 0;
-    for (; off + 16 <= len; off += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off)));
-    const uint32_t rest = len - off;
-    if (rest != 0 || off < tail.lDirty) {
-        if (src + off + 16 <= srcLimit) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_and_si128(x, keep(rest)));
-        } else { // the text ends right before the end of the readable bytes
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_setzero_si128());
-            std::memcpy(dst + off, src + off, rest);
-        }
-        off += 16;
+    if (len >= 16) [[unlikely]] {
+        for (; off + 16 <= len; off += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off)));
     }
-    tail.endText(buf, len, off);
+    const uint32_t rest = len - off;
+    if (src + off + 16 <= srcLimit) [[likely]] {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off));
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - rest));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_and_si128(x, keep));
+    } else { // the text ends right before the end of the readable bytes
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_setzero_si128());
+        std::memcpy(dst + off, src + off, rest);
+    }
+    off += 16;
+    if (dirty > off) [[unlikely]]
+        zeroSpan(dst, off, dirty, capacity);
+    dirty = len;
 }
 
 // The raw bytes of a quoted part, each doubled quote in them put once, as

@@ -4,6 +4,10 @@
 #include "delimfae/frame.h"
 #include "delimfae/rowloop.h"
 
+#include <emmintrin.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -30,14 +34,23 @@ constexpr FieldValue kFieldValue = [] {
     v.wHostWord12 = 1;
     return v;
 }();
+static_assert(offsetof(FieldValue, wFieldNum) == 0 && offsetof(FieldValue, lDataSize) == 16 &&
+                  offsetof(FieldValue, lpText) == 32 && sizeof(FieldValue) == 40,
+              "the record is put together in three stores");
 
 // Hands one field to the host: its text stands zero-terminated at lpText.
+// The record is made afresh for each field, from kFieldValue, whose
+// wFieldNum, lDataSize and lpText are 0: in three stores.
 [[gnu::always_inline]] inline void deliverField(const RecordRequest& req, int16_t wFieldNum,
                                                 uint32_t lLen, const char* lpText) {
-    FieldValue value = kFieldValue;
-    value.wFieldNum = wFieldNum;
-    value.lDataSize = lLen + 1;
-    value.lpText = lpText;
+    const auto* lpTemplate = reinterpret_cast<const __m128i*>(&kFieldValue);
+    FieldValue value;
+    auto* lpValue = reinterpret_cast<__m128i*>(&value);
+    _mm_storeu_si128(lpValue, _mm_insert_epi16(_mm_loadu_si128(lpTemplate), wFieldNum, 0));
+    _mm_storeu_si128(lpValue + 1, _mm_or_si128(_mm_loadu_si128(lpTemplate + 1),
+                                               _mm_cvtsi32_si128(static_cast<int>(lLen + 1))));
+    _mm_storel_epi64(lpValue + 2,
+                     _mm_cvtsi32_si128(static_cast<int>(reinterpret_cast<uintptr_t>(lpText))));
     req.lpfnReceiveField(&value);
 }
 
@@ -64,11 +77,11 @@ struct Delivery {
     uint32_t lFieldNum = 0;  // the field's number in its record
     uint32_t lDelivered = 0; // fields of the record handed over
 
-    [[gnu::always_inline]] void field(uint32_t lLen) {
+    [[gnu::always_inline]] void field(const char* lpText, uint32_t lLen) {
         if (++lFieldNum > reading::MAX_FIELD_NUM)
             reading::failTooManyFields(ctx);
         if (lLen != 0) {
-            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, ctx.fieldBuf.lpData);
+            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
             ++lDelivered;
         }
     }

@@ -7,9 +7,10 @@
 //   static constexpr bool kStoresText; // fields' text goes into fieldBuf
 //   static constexpr bool kWholeRows;  // only each row's counts are wanted
 // and, without kWholeRows,
-//   void field(uint32_t lLen); // the next field, lLen bytes; with
+//   void field(const char* lpText, uint32_t lLen);
+//                              // the next field, lLen bytes; with
 //                              // kStoresText its text stands zero-terminated
-//                              // at the start of fieldBuf
+//                              // at lpText, the start of fieldBuf
 //   bool rowEnd();             // the record ended; false stops the loop
 // or, with kWholeRows,
 //   bool row(uint32_t lFields, bool bText, uint32_t lNextPos);

@@ -66,12 +66,13 @@ template <const Rules& R> class FieldWindows {
 
 // Cuts the fields from the cursor on that take the quick path, one after
 // another, and hands them to the sink. A field is quick when its first
-// byte starts it plainly (not a blank in comma mode) and its end lies in a
-// window wholly before the limit; unquoted, it runs to the next delimiter
-// or line end, whatever else it holds; quoted, to a closing quote followed
-// by a delimiter or line end, doubled quotes standing for one. True when
-// the sink stopped at a record's end; false when the general rules must
-// take the next field, the cursor standing at its first byte.
+// byte starts it plainly (not a blank in comma mode), its end lies in a
+// window wholly before the limit and its text would not grow the field
+// buffer; unquoted, it runs to the next delimiter or line end, whatever else
+// it holds; quoted, to a closing quote followed by a delimiter or line end,
+// doubled quotes standing for one. True when the sink stopped at a record's
+// end; false when the general rules must take the next field, the cursor
+// standing at its first byte.
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickFields(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
@@ -80,15 +81,16 @@ template <const Rules& R, class Sink>
     if (limit - f < SCAN_WINDOW)
         return false;
     const uint8_t* const bufEnd = s.buffer + TS_BUFSIZE;
+    char* const dst = ctx.fieldBuf.lpData;
+    const uint32_t capacity = ctx.fieldBuf.lCapacity;
     // Stored a byte at a time, byte n of a text needs n plus the reserve
     // within the capacity: a longer text grows the buffer, by the general
-    // rules.
-    uint32_t longest = 0;
+    // rules. Without stored texts any length will do.
+    uint32_t longest = UINT32_MAX;
     if constexpr (Sink::kStoresText) {
-        const GrowBuffer& buf = ctx.fieldBuf;
-        if (!buf.lpData || buf.lCapacity < GB_RESERVE + SCAN_BLOCK)
+        if (!dst || capacity < GB_RESERVE + SCAN_BLOCK)
             return false;
-        longest = buf.lCapacity - GB_RESERVE + 1;
+        longest = capacity - GB_RESERVE + 1;
     }
     enum { NOTHING_CUT, AFTER_DELIM, AFTER_ROW } last = NOTHING_CUT;
     bool paired = false; // the last row's line end was a pair
@@ -122,14 +124,14 @@ template <const Rules& R, class Sink>
             text = f + 1;
             raw = static_cast<uint32_t>(q - text);
         }
+        if (raw > longest)
+            break;
         uint32_t len = raw;
         if constexpr (Sink::kStoresText) {
-            if (raw > longest)
-                break;
             if (undouble)
                 len = storeUndoubled(ctx.fieldBuf, ctx.fieldTail, text, raw);
             else
-                storeText(ctx.fieldBuf, ctx.fieldTail, text, raw, bufEnd);
+                storeText(dst, ctx.fieldTail.lDirty, capacity, text, raw, bufEnd);
         } else if (undouble) {
             len = undoubledLength(text, raw);
         }
@@ -137,7 +139,7 @@ template <const Rules& R, class Sink>
         f = e + 1;
         if (t == R.delim) {
             last = AFTER_DELIM;
-            sink.field(len);
+            sink.field(dst, len);
             continue;
         }
         // CR LF and LF CR are one line end. The byte after e is at most the
@@ -148,7 +150,7 @@ template <const Rules& R, class Sink>
             windows.takeStop(); // the pair's second byte
         }
         last = AFTER_ROW;
-        sink.field(len);
+        sink.field(dst, len);
         if (!sink.rowEnd()) {
             s.lpCursor = const_cast<uint8_t*>(f);
             s.wLastStatus = END_OF_RECORD;
@@ -236,39 +238,58 @@ template <const Rules& R, class Sink>
     return stopped;
 }
 
+// A whole-row sink's row, counted field by field: by the general rules, or
+// by the quick fields where a row does not start at the cursor.
+struct RowCount {
+    static constexpr bool kStoresText = false;
+    static constexpr bool kWholeRows = false;
+    uint32_t lFields = 0;
+    bool bText = false;
+    [[gnu::always_inline]] void field(const char*, uint32_t lLen) {
+        ++lFields;
+        bText = bText || lLen != 0;
+    }
+    // The quick fields stop at the row's end; the loop hands the row on.
+    [[gnu::always_inline]] bool rowEnd() { return false; }
+};
+
 // The row loop for the rules R (readRows in rowloop.h).
 template <const Rules& R, class Sink> int16_t rowLoop(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
     const bool quick = !generalRulesOnly() && !tsHasLeadBytes(s);
-    // Whole-row sinks: the row the general rules are cutting.
-    uint32_t fields = 0;
-    bool text = false;
+    RowCount row; // whole-row sinks: the row being counted field by field
     for (;;) {
-        if (quick && !tsAtEnd(s)) {
+        if (quick && !tsAtEnd(s) && !lineEndPending(s)) {
             if constexpr (Sink::kWholeRows) {
-                if (atRecordStart(s) && quickRows<R>(ctx, sink))
-                    return END_OF_RECORD;
-            } else if (!lineEndPending(s) && quickFields<R>(ctx, sink)) {
+                if (atRecordStart(s)) {
+                    if (quickRows<R>(ctx, sink))
+                        return END_OF_RECORD;
+                } else if (quickFields<R>(ctx, row)) {
+                    // The quick fields ended the row; the loop goes on after it.
+                    const bool go = sink.row(row.lFields, row.bText, tsBytePos(s));
+                    row = RowCount{};
+                    if (!go)
+                        return END_OF_RECORD;
+                    continue;
+                }
+            } else if (quickFields<R>(ctx, sink)) {
                 return END_OF_RECORD;
             }
         }
         uint32_t len = 0;
         const int16_t status = generalField<Sink::kStoresText>(ctx, R, &len);
         if (status == 0) {
-            if constexpr (Sink::kWholeRows) {
-                ++fields;
-                text = text || len != 0;
-            } else {
-                sink.field(len);
-            }
+            if constexpr (Sink::kWholeRows)
+                row.field(ctx.fieldBuf.lpData, len);
+            else
+                sink.field(ctx.fieldBuf.lpData, len);
             continue;
         }
         if (status != END_OF_RECORD)
             return END_OF_FILE;
         if constexpr (Sink::kWholeRows) {
-            const bool go = sink.row(fields, text, tsBytePos(s));
-            fields = 0;
-            text = false;
+            const bool go = sink.row(row.lFields, row.bText, tsBytePos(s));
+            row = RowCount{};
             if (!go)
                 return END_OF_RECORD;
         } else if (!sink.rowEnd()) {
