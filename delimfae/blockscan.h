@@ -65,8 +65,21 @@ struct Sse2Blocks {
         return {lo.stop | hi.stop << 16, lo.line | hi.line << 16, lo.quote | hi.quote << 16,
                 lo.blank | hi.blank << 16};
     }
+    // The delimiters, CR and LF alone; the quotes alone.
+    template <uint8_t kDelim> [[gnu::always_inline]] static uint32_t stopBits(const uint8_t* p) {
+        return sse2Block<kDelim, false>(p).stop | sse2Block<kDelim, false>(p + SCAN_BLOCK).stop
+                                                      << 16;
+    }
+    [[gnu::always_inline]] static uint32_t quoteBits(const uint8_t* p) {
+        return sse2Block<TAB, false>(p).quote | sse2Block<TAB, false>(p + SCAN_BLOCK).quote << 16;
+    }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
 };
+
+// The bits below the lowest set bit of x, which must not be 0.
+[[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
+    return (x & (0u - x)) - 1;
+}
 
 // Bit i set when an odd number of the bits 0 to i of x are set.
 [[gnu::always_inline]] inline uint32_t prefixXor(uint32_t x) {

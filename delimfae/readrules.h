@@ -12,24 +12,29 @@
 //                    lead bytes, for fields that cross a refill, that would
 //                    grow the field buffer or that meet the end of the file.
 //   blockscan.h      The one block scanner: 16-byte SSE2 blocks (or one
-//                    32-byte AVX2 block, cpu.h) classified into the masks of
-//                    a 32-byte window, and the window's field structure
-//                    (FieldStructure): where fields end and which bytes are
-//                    text, with the quote state carried by a prefix XOR of
-//                    the quote mask. It flags as odd every byte where the
-//                    plain shapes stop (a quote that does not open a field,
-//                    text after a closing quote, a blank before a field in
-//                    comma mode).
-//   rowloop.h        The one row loop: fields or whole rows cut from the
-//                    masks and handed to a sink chosen at compile time; it
+//                    32-byte AVX2 block, cpu.h and rowloop.h) classified into
+//                    the bit masks of a 32-byte window: the delimiter, CR and
+//                    LF, the quote, the blank. FieldStructure works out from
+//                    them where whole rows' fields end and which bytes are
+//                    text, the quote state carried from window to window by a
+//                    prefix XOR of the quote mask; it flags as odd every byte
+//                    where the plain shapes stop (a quote that does not open
+//                    a field, text after a closing quote, a blank before a
+//                    field in comma mode).
+//   rowloop_body.h   The one row loop: field by field from the stop and quote
+//                    masks (quickFields: an unquoted field runs to the next
+//                    field end; a quoted one to a closing quote right before
+//                    one), or row by row from FieldStructure (quickRows), each
+//                    handed to a sink chosen at compile time (rowloop.h). It
 //                    hands over to generalField at the start of the field
-//                    (or, for whole-row sinks, the row) that holds an odd
-//                    byte or does not end inside the scanned windows.
+//                    (for whole-row sinks, the row) that does not have one of
+//                    those shapes or does not end inside the scanned windows.
 //
 // A changed rule is written in generalField. The quick path must then
-// either flag every byte sequence the change touches as odd (so that the
-// general path takes it) or follow it in FieldStructure and the row loop.
-// The proof: tests/engine/tokenizer_test.cpp (the table of cases) and
+// follow it in both shapes (quickFields, and FieldStructure with
+// quickRows), or stop at every byte sequence the change touches (a hand-over
+// in quickFields, an odd byte in FieldStructure) so that the general path
+// takes it. The proof: tests/engine/tokenizer_test.cpp (the table of cases) and
 // reference_reader_test.cpp (a byte-at-a-time reader written from the
 // rules, on generated files whose fields fall at every offset of the
 // windows and the refill point) run on three builds of the module: the

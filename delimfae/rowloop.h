@@ -79,6 +79,12 @@ struct Blocks {
                           : 0;
         return m;
     }
+    template <uint8_t kDelim> [[gnu::always_inline]] static uint32_t stopBits(const uint8_t* p) {
+        return window<kDelim, false>(p).stop;
+    }
+    [[gnu::always_inline]] static uint32_t quoteBits(const uint8_t* p) {
+        return window<TAB, false>(p).quote;
+    }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) {
         return static_cast<uint32_t>(__builtin_popcount(x));
     }

@@ -27,11 +27,11 @@ template <const Rules& R> class FieldWindows {
     [[gnu::always_inline]] void skipStopsBefore(const uint8_t* p) { stops_ &= from(p); }
     // The first double quote at or after p, or null as for takeStop.
     [[gnu::always_inline]] const uint8_t* quoteFrom(const uint8_t* p) {
-        uint32_t m = quotes_ & from(p);
+        uint32_t m = quotes() & from(p);
         while (m == 0) {
             if (!next())
                 return nullptr;
-            m = quotes_ & from(p);
+            m = quotes() & from(p);
         }
         return base_ + __builtin_ctz(m);
     }
@@ -45,10 +45,17 @@ template <const Rules& R> class FieldWindows {
             return ~0u;
         return off >= SCAN_WINDOW ? 0 : ~0u << off;
     }
+    // The quotes are classified only where a quoted field asks for them.
     [[gnu::always_inline]] void load() {
-        const RawMasks m = Blocks::template window<R.delim, false>(base_);
-        stops_ = m.stop;
-        quotes_ = m.quote;
+        stops_ = Blocks::template stopBits<R.delim>(base_);
+        quotesKnown_ = false;
+    }
+    [[gnu::always_inline]] uint32_t quotes() {
+        if (!quotesKnown_) {
+            quotes_ = Blocks::quoteBits(base_);
+            quotesKnown_ = true;
+        }
+        return quotes_;
     }
     [[gnu::always_inline]] bool next() {
         if (limit_ - base_ < 2 * SCAN_WINDOW)
@@ -61,7 +68,8 @@ template <const Rules& R> class FieldWindows {
     const uint8_t* const limit_;
     const uint8_t* base_; // the window's first byte
     uint32_t stops_;      // delimiters, CR and LF not yet taken
-    uint32_t quotes_;
+    uint32_t quotes_ = 0;
+    bool quotesKnown_ = false;
 };
 
 // Cuts the fields from the cursor on that take the quick path, one after
@@ -76,6 +84,10 @@ template <const Rules& R> class FieldWindows {
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickFields(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
+    // The field buffer's zeros held here, where the host's calls cannot
+    // touch them, and given back before each field goes to the sink.
+    uint32_t& theDirty = ctx.fieldTail.lDirty;
+    uint32_t dirty = theDirty;
     const uint8_t* f = s.lpCursor; // the next field's first byte
     const uint8_t* const limit = s.lpFastEnd;
     if (limit - f < SCAN_WINDOW)
@@ -94,7 +106,12 @@ template <const Rules& R, class Sink>
     }
     enum { NOTHING_CUT, AFTER_DELIM, AFTER_ROW } last = NOTHING_CUT;
     bool paired = false; // the last row's line end was a pair
-    FieldWindows<R> windows(f, limit);
+    // No field that ends before f + longest is longer than that.
+    const uint8_t* const scanLimit =
+        static_cast<uint32_t>(limit - f) > longest ? f + longest : limit;
+    if (scanLimit - f < SCAN_WINDOW)
+        return false;
+    FieldWindows<R> windows(f, scanLimit);
     for (;;) {
         const uint8_t* e; // the delimiter or line end after the field
         const uint8_t* text = f;
@@ -124,14 +141,17 @@ template <const Rules& R, class Sink>
             text = f + 1;
             raw = static_cast<uint32_t>(q - text);
         }
-        if (raw > longest)
-            break;
         uint32_t len = raw;
         if constexpr (Sink::kStoresText) {
-            if (undouble)
+            if (undouble) {
+                theDirty = dirty;
                 len = storeUndoubled(ctx.fieldBuf, ctx.fieldTail, text, raw);
-            else
-                storeText(dst, ctx.fieldTail.lDirty, capacity, text, raw, bufEnd);
+                dirty = theDirty;
+            } else {
+                storeText(dst, dirty, capacity, text, raw, bufEnd);
+            }
+            // The sink may fail the call: the buffer's zeros stay true.
+            theDirty = dirty;
         } else if (undouble) {
             len = undoubledLength(text, raw);
         }
@@ -191,26 +211,25 @@ template <const Rules& R, class Sink>
     FieldStructure structure;
     for (const uint8_t* base = row; limit - base >= SCAN_WINDOW; base += SCAN_WINDOW) {
         const WindowFields w = structure.next(Blocks::template window<R.delim, R.commaMode>(base));
-        // The bits of the rows not yet measured (row lies at most one byte
-        // into the window: the pair of a line end).
-        uint32_t keep = row > base ? ~0u << (row - base) : ~0u;
-        uint32_t lines = w.lines & keep;
-        bool odd = false;
+        // The bits of the rows not yet measured: row lies at most one byte
+        // into the window (the pair of a line end).
+        uint32_t live = ~0u << (row > base ? 1 : 0);
+        // Rows that end before the first odd byte are measured; the row
+        // that holds it goes to the general rules.
+        const uint32_t odd = w.odd & live;
+        const uint32_t beforeOdd = odd ? lowBitsBelow(odd) : ~0u;
+        uint32_t lines = w.lines & live & beforeOdd;
         while (lines != 0) {
-            const auto k = static_cast<uint32_t>(__builtin_ctz(lines));
-            const uint32_t mine = keep & ((2u << k) - 1);
-            if (w.odd & mine) {
-                odd = true;
-                break;
-            }
+            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(lines));
+            uint32_t mine = live & (lines ^ (lines - 1)); // up to the line end
             fields += Blocks::popcount(w.stops & mine);
             text = text || (w.text & mine) != 0;
-            const uint8_t t = base[k];
-            const uint8_t* next = base + k + 1; // at most the limit, which is valid
-            paired = *next == pairOf(t);
+            // CR LF and LF CR are one line end; the byte after it is at
+            // most the limit, which is valid.
+            paired = base[k + 1] == pairOf(base[k]);
             if (paired)
-                ++next;
-            row = next;
+                mine |= 2u << k; // (in the next window when k is 31)
+            row = base + k + 1 + (paired ? 1 : 0);
             cut = true;
             const uint32_t lNextPos = s.lReadPos + static_cast<uint32_t>(row - s.lpBufStart);
             const bool go = sink.row(fields, text, lNextPos);
@@ -220,14 +239,13 @@ template <const Rules& R, class Sink>
                 stopped = true;
                 break;
             }
-            const ptrdiff_t off = row - base;
-            keep = off >= SCAN_WINDOW ? 0 : ~0u << off;
-            lines &= keep;
+            live &= ~mine;
+            lines &= live;
         }
-        if (odd || stopped || (w.odd & keep) != 0)
+        if (stopped || odd != 0)
             break;
-        fields += Blocks::popcount(w.stops & keep);
-        text = text || (w.text & keep) != 0;
+        fields += Blocks::popcount(w.stops & live);
+        text = text || (w.text & live) != 0;
     }
     s.lpCursor = const_cast<uint8_t*>(row);
     if (cut) {
