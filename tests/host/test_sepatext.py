@@ -403,6 +403,19 @@ class Convert(Case):
         self.convert(src, "box.tsv", "--names", cwd=self.dir)
         self.assertEqual((self.dir / "box.tsv").read_bytes(), b"Gr\x94\xe1e\tA\xb3B\r\n1\t2\r\n")
 
+    def test_a_line_end_inside_a_quoted_name(self):
+        # The row of names is the row the field map reads, quotes honoured:
+        # no part of it comes out as a record.
+        src = self.file("street.csv", b'"Name","Street\r\nNo."\r\nAnna,Main 1\r\n')
+        self.convert(src, "street.tsv", "--names", cwd=self.dir)
+        self.assertEqual((self.dir / "street.tsv").read_bytes(),
+                         b'Name\t"Street\r\nNo."\r\nAnna\tMain 1\r\n')
+        r = run("show", src, "--names", "--json")
+        self.assertEqual(r.status, 0, r)
+        doc = json.loads(r.text())
+        self.assertEqual([f["name"] for f in doc["fields"]], ["Name", "Street\r\nNo."])
+        self.assertEqual(doc["records"], [{"record": 1, "values": {"1": "Anna", "2": "Main 1"}}])
+
     def test_out_equal_to_in_is_refused(self):
         src = self.file("same.csv", example(EXAMPLE_CSV).read_bytes())
         (self.dir / "sub").mkdir()
