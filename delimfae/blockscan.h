@@ -29,12 +29,55 @@ struct RawMasks {
     uint32_t blank; // a blank; comma mode only (0 in tab mode)
 };
 
+// The bytes the scanner compares with, each spread over 32 lanes. Not
+// const, on purpose: the compiler loads them where they are compared
+// instead of holding them in vector registers across the host's calls in
+// the row loop, around each of which it would have to save them.
+struct ScanBytes {
+    alignas(32) uint8_t cr[32];
+    alignas(32) uint8_t lf[32];
+    alignas(32) uint8_t quote[32];
+    alignas(32) uint8_t blank[32];
+    alignas(32) uint8_t comma[32];
+    alignas(32) uint8_t tab[32];
+};
+inline ScanBytes g_scanBytes = [] {
+    ScanBytes b{};
+    for (int i = 0; i < 32; ++i) {
+        b.cr[i] = CR;
+        b.lf[i] = LF;
+        b.quote[i] = QUOTE;
+        b.blank[i] = BLANK;
+        b.comma[i] = COMMA;
+        b.tab[i] = TAB;
+    }
+    return b;
+}();
+
+// The lanes of byte b, one of those above.
+[[gnu::always_inline]] inline const uint8_t* scanBytesOf(uint8_t b) {
+    switch (b) {
+    case CR:
+        return g_scanBytes.cr;
+    case LF:
+        return g_scanBytes.lf;
+    case QUOTE:
+        return g_scanBytes.quote;
+    case BLANK:
+        return g_scanBytes.blank;
+    case COMMA:
+        return g_scanBytes.comma;
+    default:
+        return g_scanBytes.tab;
+    }
+}
+
 // The classes of one 16-byte block as bits 0-15.
 template <uint8_t kDelim, bool kBlanks>
 [[gnu::always_inline]] inline RawMasks sse2Block(const uint8_t* p) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const auto eq = [&](uint8_t b) {
-        return _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(b)));
+        return _mm_cmpeq_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(scanBytesOf(b))));
     };
     const auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
     const __m128i line = _mm_or_si128(eq(CR), eq(LF));

@@ -65,18 +65,17 @@ struct Blocks {
     template <uint8_t kDelim, bool kBlanks>
     [[gnu::always_inline]] static RawMasks window(const uint8_t* p) {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i cr = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(CR));
-        const __m256i lf = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(LF));
-        const __m256i line = _mm256_or_si256(cr, lf);
-        const __m256i delim = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(kDelim)));
+        const auto eq = [&](uint8_t b) {
+            return _mm256_cmpeq_epi8(
+                x, _mm256_load_si256(reinterpret_cast<const __m256i*>(scanBytesOf(b))));
+        };
+        const auto bits = [](__m256i m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); };
+        const __m256i line = _mm256_or_si256(eq(CR), eq(LF));
         RawMasks m;
-        m.line = static_cast<uint32_t>(_mm256_movemask_epi8(line));
-        m.stop = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(line, delim)));
-        m.quote = static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(QUOTE))));
-        m.blank = kBlanks ? static_cast<uint32_t>(
-                                _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(BLANK))))
-                          : 0;
+        m.line = bits(line);
+        m.stop = bits(_mm256_or_si256(line, eq(kDelim)));
+        m.quote = bits(eq(QUOTE));
+        m.blank = kBlanks ? bits(eq(BLANK)) : 0;
         return m;
     }
     template <uint8_t kDelim> [[gnu::always_inline]] static uint32_t stopBits(const uint8_t* p) {
@@ -100,9 +99,12 @@ struct Blocks {
 // Reads from the stream's position on, handing fields or rows to the sink,
 // until the sink stops at a row's end (END_OF_RECORD) or the file ends
 // (END_OF_FILE).
+// Whole rows are measured with AVX2 where it is available: there the wider
+// blocks pay. Field by field the work lies in handing each field on, and
+// the SSE2 loop, inlined into its caller, is as fast.
 template <class Sink> int16_t readRows(FaeContext& ctx, Sink& sink) {
     const bool bComma = ctx.wDelimMode == 1;
-    if (scannerUsesAvx2())
+    if (Sink::kWholeRows && scannerUsesAvx2())
         return bComma ? avx2::rowLoop<kCommaRules>(ctx, sink) : avx2::rowLoop<kTabRules>(ctx, sink);
     return bComma ? sse2::rowLoop<kCommaRules>(ctx, sink) : sse2::rowLoop<kTabRules>(ctx, sink);
 }

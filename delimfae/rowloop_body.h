@@ -3,7 +3,7 @@
 // own that defines Blocks; it has no include guard for that reason.
 
 // The masks of the window that holds the next field: the field ends not
-// yet taken, and the quotes. Where the row loop cuts field after field.
+// yet taken. Where the row loop cuts field after field.
 template <const Rules& R> class FieldWindows {
   public:
     // Stands at f, which lies at least a window before the limit.
@@ -23,40 +23,32 @@ template <const Rules& R> class FieldWindows {
         stops_ &= stops_ - 1;
         return p;
     }
-    // Passes over the field ends before p (inside a quoted part).
-    [[gnu::always_inline]] void skipStopsBefore(const uint8_t* p) { stops_ &= from(p); }
-    // The first double quote at or after p, or null as for takeStop.
-    [[gnu::always_inline]] const uint8_t* quoteFrom(const uint8_t* p) {
-        uint32_t m = quotes() & from(p);
-        while (m == 0) {
+    // Takes the field end at e, passing over those before it (inside a
+    // quoted part); false when e is no field end or lies in no window
+    // wholly before the limit.
+    [[gnu::always_inline]] bool takeStopAt(const uint8_t* e) {
+        while (e - base_ >= SCAN_WINDOW) {
             if (!next())
-                return nullptr;
-            m = quotes() & from(p);
+                return false;
         }
-        return base_ + __builtin_ctz(m);
+        const uint32_t bit = 1u << (e - base_);
+        if (!(stops_ & bit))
+            return false;
+        stops_ &= ~(bit | (bit - 1));
+        return true;
+    }
+    // The first double quote at or after p, in the 32 bytes from p on and
+    // the ones after them; null when none lies wholly before the limit.
+    [[gnu::always_inline]] const uint8_t* quoteFrom(const uint8_t* p) const {
+        for (; limit_ - p >= SCAN_WINDOW; p += SCAN_WINDOW) {
+            if (const uint32_t m = Blocks::quoteBits(p))
+                return p + __builtin_ctz(m);
+        }
+        return nullptr;
     }
 
   private:
-    // The bits for p and the bytes after it, p lying at most one byte past
-    // the window.
-    [[gnu::always_inline]] uint32_t from(const uint8_t* p) const {
-        const ptrdiff_t off = p - base_;
-        if (off <= 0)
-            return ~0u;
-        return off >= SCAN_WINDOW ? 0 : ~0u << off;
-    }
-    // The quotes are classified only where a quoted field asks for them.
-    [[gnu::always_inline]] void load() {
-        stops_ = Blocks::template stopBits<R.delim>(base_);
-        quotesKnown_ = false;
-    }
-    [[gnu::always_inline]] uint32_t quotes() {
-        if (!quotesKnown_) {
-            quotes_ = Blocks::quoteBits(base_);
-            quotesKnown_ = true;
-        }
-        return quotes_;
-    }
+    [[gnu::always_inline]] void load() { stops_ = Blocks::template stopBits<R.delim>(base_); }
     [[gnu::always_inline]] bool next() {
         if (limit_ - base_ < 2 * SCAN_WINDOW)
             return false;
@@ -68,8 +60,6 @@ template <const Rules& R> class FieldWindows {
     const uint8_t* const limit_;
     const uint8_t* base_; // the window's first byte
     uint32_t stops_;      // delimiters, CR and LF not yet taken
-    uint32_t quotes_ = 0;
-    bool quotesKnown_ = false;
 };
 
 // Cuts the fields from the cursor on that take the quick path, one after
@@ -135,8 +125,7 @@ template <const Rules& R, class Sink>
             if (!q)
                 break;
             e = q + 1;
-            windows.skipStopsBefore(e);
-            if (windows.takeStop() != e)
+            if (!windows.takeStopAt(e))
                 break; // text after the closing quote: general rules
             text = f + 1;
             raw = static_cast<uint32_t>(q - text);
