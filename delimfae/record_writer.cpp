@@ -2,7 +2,6 @@
 // text, its fields pulled from the host one at a time.
 #include "delimfae/frame.h"
 #include "delimfae/linewriter.h"
-#include "delimfae/quoting.h"
 
 extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lpfnSupplyField) {
     if (!lpfnSupplyField)
@@ -23,9 +22,9 @@ extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lp
                 line.endLine();
                 return 0;
             }
-            const char* lpText = lpValue->lpText ? lpValue->lpText : "";
-            const bool bQuote = line.commaMode() || fieldNeedsQuotes(*lpValue);
-            line.putColumn(lpText, bQuote);
+            // The whole text is written and, in tab mode, judged, whatever
+            // wType and lDataSize say.
+            line.putColumn(lpValue->lpText ? lpValue->lpText : "");
         }
     });
 }

@@ -155,14 +155,6 @@ void tsWriteFull(TextStream& s) {
     s.uwFill = 0;
 }
 
-void tsPutQuoted(TextStream& s, const uint8_t* lpBytes, uint32_t uLen) {
-    for (uint32_t i = 0; i < uLen; ++i) {
-        if (lpBytes[i] == '"')
-            tsPutChar(s, '"');
-        tsPutChar(s, lpBytes[i]);
-    }
-}
-
 void tsFlush(TextStream& s) {
     if (s.uwFill == 0)
         return;
