@@ -1,9 +1,10 @@
 // engine_export.cpp - times the host's export protocol through the engine.
 //
-//   bench_engine_export ENGINE POOL RECORDS OUT
+//   bench_engine_export ENGINE POOL RECORDS OUT [--tab]
 //
 // Loads the engine module ENGINE by path and writes OUT the way a host
-// does: initializeFAE for writing with the format 'CSVD', openFileFAE,
+// does: initializeFAE for writing with the format 'CSVD' ('TSVD' with
+// --tab), openFileFAE,
 // putMapInfoFAE with the names flag set (one name per column), putRecordFAE
 // RECORDS times, closeFileFAE, terminateFAE. The records are the rows of
 // the CSV file POOL, taken in turn; the SupplyFieldProc hands out
@@ -55,8 +56,9 @@ int failed(const char* step, int16_t status) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_engine_export ENGINE POOL RECORDS OUT\n");
+    const bool tab = argc == 6 && std::strcmp(argv[5], "--tab") == 0;
+    if (argc != 5 && !tab) {
+        std::fprintf(stderr, "usage: bench_engine_export ENGINE POOL RECORDS OUT [--tab]\n");
         return 2;
     }
     EngineApi api;
@@ -96,7 +98,7 @@ int main(int argc, char** argv) {
     FaeInstance inst{};
     inst.lFaeId = 1;
     FileSpec fileSpec{};
-    fileSpec.lFormat = FAE_FORMAT_CSVD;
+    fileSpec.lFormat = tab ? FAE_FORMAT_TSVD : FAE_FORMAT_CSVD;
     fileSpec.lpszFileName = argv[4];
     MapInfo map{};
     map.wNamesInFirstRow = 1;

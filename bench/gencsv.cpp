@@ -1,7 +1,7 @@
 // gencsv.cpp - writes deterministic DOS-style CSV test data for the
 // benchmarks.
 //
-//   bench_gencsv OUT --columns N --bytes B [--seed S]
+//   bench_gencsv OUT --columns N --bytes B [--seed S] [--tab]
 //
 // Rows of N columns cycle through ten kinds of field: a running number, a
 // signed integer, a decimal, a date, a bare word, a quoted word, a quoted
@@ -10,7 +10,9 @@
 // and a longer text of words. Words carry code page 850 letters. Lines end
 // with CR LF; rows are written until at least B bytes are out. No field
 // starts or ends with a blank and no line is empty, so every reader in the
-// benchmark sees the same fields and the same text bytes.
+// benchmark sees the same fields and the same text bytes. With --tab the
+// fields are separated by TABs (commas then stand only inside quotes, so
+// the file is recognized as tab-separated).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,12 +90,12 @@ class Writer {
 
 class RowMaker {
   public:
-    RowMaker(Writer& w, uint64_t seed) : w_(w), rnd_(seed) {}
+    RowMaker(Writer& w, uint64_t seed, char delim) : w_(w), rnd_(seed), delim_(delim) {}
 
     void row(uint64_t number, int columns) {
         for (int c = 0; c < columns; ++c) {
             if (c)
-                w_.put(',');
+                w_.put(delim_);
             field(c % 10, number);
         }
         w_.endLine();
@@ -187,10 +189,11 @@ class RowMaker {
 
     Writer& w_;
     Random rnd_;
+    char delim_;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: bench_gencsv OUT --columns N --bytes B [--seed S]\n");
+    std::fprintf(stderr, "usage: bench_gencsv OUT --columns N --bytes B [--seed S] [--tab]\n");
     return 2;
 }
 
@@ -203,6 +206,7 @@ int main(int argc, char** argv) {
     int columns = 10;
     uint64_t bytes = 100000000;
     uint64_t seed = 20240501;
+    char delim = ',';
     for (int i = 2; i < argc; ++i) {
         std::string_view a = argv[i];
         if (i + 1 < argc && a == "--columns") {
@@ -211,6 +215,8 @@ int main(int argc, char** argv) {
             bytes = std::strtoull(argv[++i], nullptr, 10);
         } else if (i + 1 < argc && a == "--seed") {
             seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--tab") {
+            delim = '\t';
         } else {
             return usage();
         }
@@ -226,7 +232,7 @@ int main(int argc, char** argv) {
     uint64_t rows = 0;
     {
         Writer w(f);
-        RowMaker maker(w, seed);
+        RowMaker maker(w, seed, delim);
         while (w.written() < bytes)
             maker.row(++rows, columns);
         if (!w.flush()) {

@@ -1,10 +1,11 @@
 """Runs the benchmarks and prints the table.
 
-    harness.py --bin DIR --engine LIB --work DIR [--reps N]
+    harness.py --bin DIR --engine LIB [--rust PROGRAM] --work DIR [--reps N]
 
 DIR holds the bench programs (bench_gencsv, bench_engine_import,
 bench_engine_export, bench_libcsv, liballocount.so), LIB is the engine
-module (libsepatext.so), and the data goes into the folder given by --work,
+module (libsepatext.so), PROGRAM the Rust csv crate's bench program
+(bench/rust), and the data goes into the folder given by --work,
 which the caller removes afterwards. Every program is run as a process of
 its own; each timing is the best of N runs. MB are 10^6 bytes: of the input
 file for imports, of the output file for exports.
@@ -28,8 +29,8 @@ POOL = 2 * 1000 * 1000  # bytes of the rows the exports write over and over
 LONG_RUN = 15.0  # seconds after which a program is not run again for a better time
 TIMEOUT = 900
 
-IMPORT_GOALS = {"libcsv": 2.0, "python": 8.0}
-EXPORT_GOALS = {"libcsv": 2.0, "python": 8.0}
+IMPORT_GOALS = {"rust": 1.3, "libcsv": 2.0, "python": 8.0}
+EXPORT_GOALS = {"rust": 1.3, "libcsv": 2.0, "python": 8.0}
 
 
 def parse_output(text):
@@ -115,9 +116,10 @@ def fmt_ratio(a, b):
     return "-" if a is None or b is None else f"{a / b:6.2f}x"
 
 
-def gen(args, path, columns, size):
-    r = subprocess.run([os.path.join(args.bin, "bench_gencsv"), path, "--columns", str(columns),
-                        "--bytes", str(size)], capture_output=True, text=True, check=True)
+def gen(args, path, columns, size, tab=False):
+    cmd = [os.path.join(args.bin, "bench_gencsv"), path, "--columns", str(columns),
+           "--bytes", str(size)] + (["--tab"] if tab else [])
+    r = subprocess.run(cmd, capture_output=True, text=True, check=True)
     return int(parse_output(r.stdout)["rows"])
 
 
@@ -136,8 +138,10 @@ def check_import(results):
         values = {k: v.get(key) for k, v in ok.items()}
         if len(set(values.values())) > 1:
             notes.append(f"{key} differ: " + ", ".join(f"{k} {v}" for k, v in values.items()))
-    if "engine" in ok and "libcsv" in ok and ok["engine"]["first_bytes"] != ok["libcsv"]["first_bytes"]:
-        notes.append("first bytes of the fields differ between engine and libcsv")
+    firsts = {k: v["first_bytes"] for k, v in ok.items() if "first_bytes" in v}
+    if len(set(firsts.values())) > 1:
+        notes.append("first bytes of the fields differ: "
+                     + ", ".join(f"{k} {v}" for k, v in firsts.items()))
     if "engine" in ok and ok["engine"].get("percent") != "100":
         notes.append(f"engine progress after the last record: {ok['engine'].get('percent')}%")
     return notes
@@ -148,6 +152,7 @@ def main():
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", required=True)
     ap.add_argument("--engine", required=True)
+    ap.add_argument("--rust", help="the Rust csv crate's bench program (bench-csv-rust)")
     ap.add_argument("--work", required=True)
     ap.add_argument("--reps", type=int, default=3)
     args = ap.parse_args()
@@ -157,23 +162,45 @@ def main():
     engine = os.path.abspath(args.engine)
     started = time.monotonic()
 
+    def tabbed(cmd, tab):
+        return cmd + ["--tab"] if tab else cmd
+
+    # Each reader of a file: the command that imports it.
+    def import_cmds(path, tab):
+        cmds = {"engine": [exe("bench_engine_import"), engine, path]}
+        if args.rust:
+            cmds["rust"] = tabbed([args.rust, "import", path], tab)
+        cmds["libcsv"] = tabbed([exe("bench_libcsv"), "import", path], tab)
+        cmds["python"] = tabbed(python + ["import", path], tab)
+        return cmds
+
+    # Each writer of the export: the command that writes records to out.
+    def export_cmds(records, tab, out):
+        pool, n = data("pool.csv"), str(records)
+        cmds = {"engine": tabbed([exe("bench_engine_export"), engine, pool, n, out("engine")], tab)}
+        if args.rust:
+            cmds["rust"] = tabbed([args.rust, "export", pool, n, out("rust")], tab)
+        if not tab:  # csv_fwrite quotes for commas only
+            cmds["libcsv"] = [exe("bench_libcsv"), "export", pool, n, out("libcsv")]
+        cmds["python"] = tabbed(python + ["export", pool, n, out("python")], tab)
+        return cmds
+
     print("Generating data ...", flush=True)
-    files = [("10 columns", data("mixed10.csv"), 10), ("100 columns", data("wide100.csv"), 100)]
-    for _, path, columns in files:
-        gen(args, path, columns, SIZE)
+    files = [("CSV 10 col", data("mixed10.csv"), 10, False),
+             ("CSV 100 col", data("wide100.csv"), 100, False),
+             ("TSV 10 col", data("mixed10.tsv"), 10, True),
+             ("TSV 100 col", data("wide100.tsv"), 100, True)]
+    for _, path, columns, tab in files:
+        gen(args, path, columns, SIZE, tab)
     pool_rows = gen(args, data("pool.csv"), 10, POOL)
     gen(args, data("small10.csv"), 10, SMALL)
 
     # --- import -------------------------------------------------------------
     imports = []
-    for label, path, _ in files:
+    for label, path, _, tab in files:
         size = os.path.getsize(path)
         print(f"Import, {label} ({size / MB:.0f} MB) ...", flush=True)
-        results = {
-            "engine": best_of(args.reps, [exe("bench_engine_import"), engine, path]),
-            "libcsv": best_of(args.reps, [exe("bench_libcsv"), "import", path]),
-            "python": best_of(args.reps, python + ["import", path]),
-        }
+        results = {k: best_of(args.reps, cmd) for k, cmd in import_cmds(path, tab).items()}
         imports.append((label, size, results, check_import(results)))
 
     # --- peak memory: 10 MB against 1 GB, each in a process of its own -----
@@ -200,31 +227,29 @@ def main():
     os.remove(data("out.csv"))
     per_pass = int(probe["out_bytes"])
     records = max(pool_rows, round(SIZE * pool_rows / per_pass))
-    print(f"Export, {records} records ...", flush=True)
-    outputs = {k: data(f"out-{k}.csv") for k in ("engine", "libcsv", "python")}
-    exports = {
-        "engine": best_of(args.reps, [exe("bench_engine_export"), engine, data("pool.csv"),
-                                      str(records), outputs["engine"]]),
-        "libcsv": best_of(args.reps, [exe("bench_libcsv"), "export", data("pool.csv"),
-                                      str(records), outputs["libcsv"]]),
-        "python": best_of(args.reps, python + ["export", data("pool.csv"), str(records),
-                                               outputs["python"]]),
-    }
-    export_notes = []
-    present = [k for k in outputs if "error" not in exports[k] and os.path.exists(outputs[k])]
-    for k in present[1:]:
-        if not filecmp.cmp(outputs[present[0]], outputs[k], shallow=False):
-            export_notes.append(f"output of {k} differs from that of {present[0]}")
-    export_size = max((int(exports[k]["out_bytes"]) for k in present), default=0)
-    for path in outputs.values():
-        if os.path.exists(path):
-            os.remove(path)
+    exports = []
+    for label, tab in (("comma", False), ("tab", True)):
+        print(f"Export, {label} mode, {records} records ...", flush=True)
+        out = lambda k: data(f"out-{k}.{'tsv' if tab else 'csv'}")
+        cmds = export_cmds(records, tab, out)
+        results = {k: best_of(args.reps, cmd) for k, cmd in cmds.items()}
+        notes = []
+        # The writers that quote every field write the same bytes; the Rust
+        # writer (and any writer in tab mode) quotes only where needed.
+        same = [k for k in ("engine", "libcsv", "python")
+                if not tab and k in cmds and "error" not in results[k] and os.path.exists(out(k))]
+        for k in same[1:]:
+            if not filecmp.cmp(out(same[0]), out(k), shallow=False):
+                notes.append(f"output of {k} differs from that of {same[0]}")
+        if not notes and len(same) == 3:
+            notes.append("engine, libcsv and python wrote the same bytes")
+        for k in cmds:
+            if os.path.exists(out(k)):
+                os.remove(out(k))
+        exports.append((label, results, notes))
 
     # --- the table -------------------------------------------------------------
-    print()
-    print("Import: the whole host protocol (engine) or one pass of the reader (peers)")
-    print(f"{'file':<14}{'engine MB/s':>12}{'libcsv MB/s':>13}{'python MB/s':>13}"
-          f"{'engine/libcsv':>15}{'engine/python':>15}")
+    peers = (["rust"] if args.rust else []) + ["libcsv", "python"]
     unmet = []  # goals not reached, as "what: ratio"
 
     def goal(what, engine_rate, peer_rate, target):
@@ -233,43 +258,53 @@ def main():
         elif engine_rate / peer_rate < target:
             unmet.append(f"{what}: {engine_rate / peer_rate:.2f}x < {target:g}x")
 
+    def header(first):
+        return (f"{first:<14}{'engine MB/s':>12}" + "".join(f"{p + ' MB/s':>13}" for p in peers)
+                + "".join(f"{'engine/' + p:>15}" for p in peers))
+
+    def table_row(label, rates):
+        return (f"{label:<14}{fmt_rate(rates.get('engine')):>12}"
+                + "".join(f"{fmt_rate(rates.get(p)) if p in rates else '-':>13}" for p in peers)
+                + "".join(f"{fmt_ratio(rates.get('engine'), rates.get(p)):>15}" for p in peers))
+
+    print()
+    print("Import: the whole host protocol (engine) or one pass of the reader (peers)")
+    print(header("file"))
     for label, size, results, notes in imports:
         rates = {k: rate(v, size) for k, v in results.items()}
-        print(f"{label:<14}{fmt_rate(rates['engine']):>12}{fmt_rate(rates['libcsv']):>13}"
-              f"{fmt_rate(rates['python']):>13}{fmt_ratio(rates['engine'], rates['libcsv']):>15}"
-              f"{fmt_ratio(rates['engine'], rates['python']):>15}")
+        print(table_row(label, rates))
         for peer, target in IMPORT_GOALS.items():
-            goal(f"import {label} vs {peer}", rates["engine"], rates[peer], target)
+            if peer in rates:
+                goal(f"import {label} vs {peer}", rates["engine"], rates[peer], target)
         e = results["engine"]
         if "error" in e:
             print(f"  engine failed: {e['error']}")
         else:
             print(f"  engine: {e['records']} records, field map {float(e['map_seconds']):.3f} s "
                   f"of {float(e['seconds']):.3f} s")
-        for k in ("libcsv", "python"):
-            if "error" in results[k]:
+        for k in peers:
+            if k in results and "error" in results[k]:
                 print(f"  {k} failed: {results[k]['error']}")
         for n in notes:
             print(f"  check: {n}")
 
     print()
-    print(f"Export: {records} records, {export_size / MB:.1f} MB written")
-    rates = {k: rate(v, int(v["out_bytes"])) if "error" not in v else None
-             for k, v in exports.items()}
-    print(f"{'':<14}{'engine MB/s':>12}{'libcsv MB/s':>13}{'python MB/s':>13}"
-          f"{'engine/libcsv':>15}{'engine/python':>15}")
-    print(f"{'10 columns':<14}{fmt_rate(rates['engine']):>12}{fmt_rate(rates['libcsv']):>13}"
-          f"{fmt_rate(rates['python']):>13}{fmt_ratio(rates['engine'], rates['libcsv']):>15}"
-          f"{fmt_ratio(rates['engine'], rates['python']):>15}")
-    for peer, target in EXPORT_GOALS.items():
-        goal(f"export vs {peer}", rates["engine"], rates[peer], target)
-    for k, v in exports.items():
-        if "error" in v:
-            print(f"  {k} failed: {v['error']}")
-    for n in export_notes:
-        print(f"  check: {n}")
-    if not export_notes and len(present) == 3:
-        print("  check: the three outputs are byte for byte the same")
+    print(f"Export: {records} records, MB/s of the output written")
+    print(header("mode"))
+    for label, results, notes in exports:
+        rates = {k: rate(v, int(v["out_bytes"])) if "error" not in v else None
+                 for k, v in results.items()}
+        print(table_row(label, rates))
+        for peer, target in EXPORT_GOALS.items():
+            # In tab mode the engine quotes by other rules than the C and
+            # Python writers: only the Rust writer's goal is judged there.
+            if peer in rates and (label == "comma" or peer == "rust"):
+                goal(f"export {label} vs {peer}", rates["engine"], rates[peer], target)
+        for k, v in results.items():
+            if "error" in v:
+                print(f"  {k} failed: {v['error']}")
+        for n in notes:
+            print(f"  check: {n}")
 
     print()
     print("Engine peak memory (ru_maxrss of the whole import in a child process, "
@@ -306,8 +341,11 @@ def main():
               "records were put")
 
     print()
-    print("Goals: import >= 2x libcsv and >= 8x python on both files, export >= 2x libcsv "
-          "and >= 8x python, peak memory under 1 MiB more for 1 GB")
+    goals = ", ".join(f"{t:g}x {p}" for p, t in IMPORT_GOALS.items())
+    print(f"Goals: import >= {goals} on every file; export the same in comma mode and "
+          f">= {EXPORT_GOALS['rust']:g}x rust in tab mode; peak memory under 1 MiB more for 1 GB")
+    if not args.rust:
+        print("  (the Rust csv crate's program was not given: its goals are not judged)")
     print("  all met" if not unmet else "  not met: " + "; ".join(unmet))
     print(f"(run took {time.monotonic() - started:.0f} s; times are the best of {runs(args.reps)})")
     return 0

@@ -1,9 +1,9 @@
 // libcsv_peer.cpp - the libcsv side of the benchmarks.
 //
-//   bench_libcsv import FILE
+//   bench_libcsv import FILE [--tab]
 //   bench_libcsv export POOL RECORDS OUT
 //
-// import parses FILE with csv_parse, reading it in blocks of 1 MiB, and
+// import parses FILE with csv_parse (TAB-separated with --tab), reading it in blocks of 1 MiB, and
 // touches every field in the field callback (adds its length and first
 // byte). export writes the same header row and records as
 // bench_engine_export: csv_fwrite per field, then a comma or CR LF, with
@@ -44,7 +44,7 @@ void onRow(int, void* data) {
     ++static_cast<Touched*>(data)->records;
 }
 
-int runImport(const char* path) {
+int runImport(const char* path, bool tab) {
     const double start = nowSeconds();
     FILE* f = std::fopen(path, "rb");
     if (!f) {
@@ -53,6 +53,8 @@ int runImport(const char* path) {
     }
     csv_parser parser;
     csv_init(&parser, 0);
+    if (tab)
+        csv_set_delim(&parser, '\t');
     Touched t;
     std::vector<char> block(1 << 20);
     size_t n;
@@ -128,11 +130,12 @@ int runExport(const char* poolPath, uint64_t records, const char* out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "import") == 0)
-        return runImport(argv[2]);
+    if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "--tab") == 0)) &&
+        std::strcmp(argv[1], "import") == 0)
+        return runImport(argv[2], argc == 4);
     if (argc == 5 && std::strcmp(argv[1], "export") == 0)
         return runExport(argv[2], std::strtoull(argv[3], nullptr, 10), argv[4]);
-    std::fprintf(stderr, "usage: bench_libcsv import FILE\n"
+    std::fprintf(stderr, "usage: bench_libcsv import FILE [--tab]\n"
                          "       bench_libcsv export POOL RECORDS OUT\n");
     return 2;
 }
