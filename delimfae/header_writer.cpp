@@ -57,27 +57,28 @@ uint32_t convertName(FieldInfo& info) {
 void writeHeaderRow(FaeContext& ctx, SupplyFieldInfoProc lpfnSupplyFieldInfo) {
     if (!lpfnSupplyFieldInfo)
         return;
-    LineWriter line(ctx);
-    FieldInfo* lpInfo = nullptr;
-    for (;;) {
-        const int16_t wResult = lpfnSupplyFieldInfo(&lpInfo, CPTOKEN_DOS);
-        // A host that answers 0 without a FieldInfo has no more names.
-        const bool bEnd = wResult == END_OF_RECORD || (wResult == 0 && !lpInfo);
-        if (bEnd && line.column() != 0)
-            line.endLine();
-        if (bEnd || wResult != 0)
-            return;
+    withLineWriter(ctx, [&](auto& line) -> int16_t {
+        FieldInfo* lpInfo = nullptr;
+        for (;;) {
+            const int16_t wResult = lpfnSupplyFieldInfo(&lpInfo, CPTOKEN_DOS);
+            // A host that answers 0 without a FieldInfo has no more names.
+            const bool bEnd = wResult == END_OF_RECORD || (wResult == 0 && !lpInfo);
+            if (bEnd && line.column() != 0)
+                line.endLine();
+            if (bEnd || wResult != 0)
+                return 0;
 
-        const uint32_t uLen = convertName(*lpInfo);
-        line.padTo(lpInfo->wFieldNum);
-        // The converted name, zero-terminated, goes through the field
-        // buffer, whose capacity always holds a name.
-        char* lpCopy = ctx.fieldBuf.lpData;
-        std::memcpy(lpCopy, lpInfo->szName, uLen);
-        lpCopy[uLen] = 0;
-        ctx.lFieldDirty = std::max(ctx.lFieldDirty, uLen + 1);
-        line.putColumn(lpCopy);
-    }
+            const uint32_t uLen = convertName(*lpInfo);
+            line.padTo(lpInfo->wFieldNum);
+            // The converted name, zero-terminated, goes through the field
+            // buffer, whose capacity always holds a name.
+            char* lpCopy = ctx.fieldBuf.lpData;
+            std::memcpy(lpCopy, lpInfo->szName, uLen);
+            lpCopy[uLen] = 0;
+            ctx.lFieldDirty = std::max(ctx.lFieldDirty, uLen + 1);
+            line.putColumn(lpCopy);
+        }
+    });
 }
 
 } // namespace

@@ -3,13 +3,15 @@
 // characters that force quotes found on the way, so that the text is read
 // once and its length found by the same pass.
 //
-// Two ways of stepping, chosen once per file: ByteSteps where the ANSI code
-// page has no lead bytes (every byte a character, 16 bytes at a time) and
-// CharSteps where it has them (a lead byte and the byte after it go out as
-// one character, exactly as the reader takes them).
+// Two ways of stepping, chosen once per line from the stream's class table:
+// ByteSteps where the ANSI code page has no lead bytes (every byte a
+// character, 16 bytes at a time) and CharSteps where it has them (a lead
+// byte and the byte after it go out as one character, exactly as the reader
+// takes them).
 //
-// Every copy runs while the destination lies before a limit and stores no
-// more than 16 bytes past it; the caller leaves that much room.
+// A copy starts with dst at or before a limit and goes on while dst stays
+// before it; it stores no more than 16 bytes past the limit, so the caller
+// leaves that much room behind it.
 #pragma once
 
 #include "delimfae/quoting.h"
@@ -17,19 +19,23 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 namespace quotecopy {
 
 using quoting::BLANK;
 using quoting::QUOTE;
 
-// Where a copy stopped: src at the text's zero when it is done, else at the
-// next character to copy; dst one past the last byte written.
+// Where a copy stopped.
+enum class Stop : uint8_t {
+    DONE,   // the whole text is written; dst is the end of what was written
+    LIMIT,  // dst reached the limit; src is the next character to copy
+    QUOTES, // putByRule: the text needs quotes, and is to be put enclosed
+};
+
 struct Progress {
     const uint8_t* src;
     uint8_t* dst;
-    bool bLastBlank; // copyPlain at the zero: the last character is a blank
+    Stop eStop;
 };
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,13 +62,10 @@ inline __m128i loadBlock(const uint8_t* p) {
 inline constexpr uintptr_t PAGE = 4096;
 inline constexpr uint32_t BLOCK = 16;
 
-// 16 bytes of the zero-terminated text at p, taken as zeros after its zero.
-// A load that would cross into the next page is made only when the text
-// itself goes on there.
-inline __m128i loadText(const uint8_t* p) {
+// The rare load whose 16 bytes would cross into the next page: made only
+// when the text goes on there, else the bytes up to the zero, zeros after.
+[[gnu::noinline]] inline __m128i loadAcrossPage(const uint8_t* p) {
     const uintptr_t uInPage = PAGE - (reinterpret_cast<uintptr_t>(p) & (PAGE - 1));
-    if (uInPage >= BLOCK) [[likely]]
-        return loadBlock(p);
     alignas(16) uint8_t ab[BLOCK] = {};
     for (uintptr_t i = 0; i < uInPage; ++i) {
         ab[i] = p[i];
@@ -72,86 +75,121 @@ inline __m128i loadText(const uint8_t* p) {
     return loadBlock(p);
 }
 
+// 16 bytes of the zero-terminated text at p; what follows its zero is of
+// no account.
+inline __m128i loadText(const uint8_t* p) {
+    if ((reinterpret_cast<uintptr_t>(p) & (PAGE - 1)) <= PAGE - BLOCK) [[likely]]
+        return loadBlock(p);
+    return loadAcrossPage(p);
+}
+
 inline unsigned maskOf(__m128i x) {
     return static_cast<unsigned>(_mm_movemask_epi8(x));
 }
 
-// Bit i set when byte i of x is the zero or a double quote.
-inline unsigned zeroOrQuote(__m128i x) {
-    const __m128i z = _mm_cmpeq_epi8(x, _mm_setzero_si128());
-    const __m128i q = _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(QUOTE)));
-    return maskOf(_mm_or_si128(z, q));
+inline __m128i bytesEqual(__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
 }
 
-// Bit i set when byte i of x is the zero or a byte that forces quotes.
-inline unsigned zeroOrForcing(__m128i x) {
-    const __m128i z = _mm_cmpeq_epi8(x, _mm_setzero_si128());
-    const __m128i tab = _mm_cmpeq_epi8(x, _mm_set1_epi8('\t'));
-    const __m128i lf = _mm_cmpeq_epi8(x, _mm_set1_epi8('\n'));
-    const __m128i cr = _mm_cmpeq_epi8(x, _mm_set1_epi8('\r'));
-    const __m128i q = _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(QUOTE)));
-    const __m128i comma = _mm_cmpeq_epi8(x, _mm_set1_epi8(','));
-    return maskOf(_mm_or_si128(_mm_or_si128(_mm_or_si128(z, tab), _mm_or_si128(lf, cr)),
-                               _mm_or_si128(q, comma)));
+// Bit i set when byte i of x is at most CR or a double quote or a comma:
+// the zero and every byte that forces quotes, and the few control bytes
+// that do not (1 to 8, 11 and 12), which a scalar look tells apart.
+inline unsigned stopCandidates(__m128i x) {
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8('\r')), x);
+    return maskOf(_mm_or_si128(low, _mm_or_si128(bytesEqual(x, QUOTE), bytesEqual(x, ','))));
+}
+
+// Among the candidates m of the block at p, the first that is the zero or
+// forces quotes; null when there is none.
+inline const uint8_t* firstStop(const uint8_t* p, unsigned m) {
+    // The bytes up to CR that stop: the zero, TAB, LF and CR.
+    constexpr unsigned kLowStops = 1u << 0 | 1u << '\t' | 1u << '\n' | 1u << '\r';
+    for (; m != 0; m &= m - 1) {
+        const uint8_t* const q = p + __builtin_ctz(m);
+        if (*q > '\r' || (kLowStops >> *q) & 1)
+            return q;
+    }
+    return nullptr;
 }
 
 // Where the ANSI code page has no lead bytes.
 struct ByteSteps {
-    // Copies from src while no byte forces quotes; stops at the zero, at
-    // such a byte (not copied) or at the limit.
-    Progress copyPlain(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
-        const uint8_t* const text = src;
-        while (dst < lim) {
+    // Tab mode: the text at src (not empty, not beginning with a blank)
+    // copied bare from dst on while nothing forces quotes. A text that ends
+    // within its first 16 bytes, holds no double quote but needs quotes is
+    // written enclosed at once.
+    Progress putByRule(const uint8_t* text, uint8_t* dst, const uint8_t* lim) const {
+        uint8_t* const start = dst;
+        const uint8_t* src = text;
+        for (;;) {
             const __m128i x = loadText(src);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            const unsigned m = zeroOrForcing(x);
-            if (m == 0) {
-                src += BLOCK;
-                dst += BLOCK;
-                continue;
+            const unsigned m = stopCandidates(x);
+            if (m != 0) [[likely]] {
+                if (const uint8_t* const stop = firstStop(src, m)) {
+                    if (*stop == 0 && stop[-1] != BLANK)
+                        return {stop, dst + (stop - src), Stop::DONE};
+                    if (src != text)
+                        return {stop, dst, Stop::QUOTES};
+                    return putEnclosed(x, text, start);
+                }
             }
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-            src += k;
-            dst += k;
-            return {src, dst, *src == 0 && src != text && src[-1] == BLANK};
+            src += BLOCK;
+            dst += BLOCK;
+            if (dst >= lim) {
+                if (*src != 0)
+                    return {src, dst, Stop::LIMIT};
+                return {src, dst, src[-1] != BLANK ? Stop::DONE : Stop::QUOTES};
+            }
         }
-        return {src, dst, false};
+    }
+
+    // The first block x of a text that needs quotes: when the text ends in
+    // it without a double quote, written enclosed from dst on.
+    static Progress putEnclosed(__m128i x, const uint8_t* text, uint8_t* dst) {
+        const unsigned z = maskOf(bytesEqual(x, 0));
+        if (z == 0)
+            return {text, dst, Stop::QUOTES};
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(z));
+        if (maskOf(bytesEqual(x, QUOTE)) & ((1u << k) - 1))
+            return {text, dst, Stop::QUOTES};
+        *dst = QUOTE;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1), x);
+        dst[k + 1] = QUOTE;
+        return {text + k, dst + k + 2, Stop::DONE};
     }
 
     // Copies from src, each double quote doubled; stops at the zero or at
     // the limit.
     Progress copyDoubling(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
-        while (dst < lim) {
+        for (;;) {
             const __m128i x = loadText(src);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            const unsigned m = zeroOrQuote(x);
+            const unsigned z = maskOf(bytesEqual(x, 0));
+            const unsigned m = z | maskOf(bytesEqual(x, QUOTE));
             if (m == 0) {
                 src += BLOCK;
                 dst += BLOCK;
-                continue;
+            } else {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                if (z & (1u << k))
+                    return {src + k, dst + k, Stop::DONE};
+                // A quote: stored, and its double after it.
+                dst[k + 1] = QUOTE;
+                src += k + 1;
+                dst += k + 2;
             }
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-            if (src[k] == 0)
-                return {src + k, dst + k, false};
-            // The quote is stored; its double follows.
-            dst[k + 1] = QUOTE;
-            src += k + 1;
-            dst += k + 2;
+            if (dst >= lim)
+                return {src, dst, *src == 0 ? Stop::DONE : Stop::LIMIT};
         }
-        return {src, dst, false};
     }
 
-    // tailNeedsQuotes, 16 bytes at a time.
+    // quoting::tailNeedsQuotes, 16 bytes at a time.
     bool tailNeedsQuotes(const uint8_t* p) const {
         const uint8_t* const from = p;
-        for (;;) {
-            const unsigned m = zeroOrForcing(loadText(p));
-            if (m == 0) {
-                p += BLOCK;
-                continue;
-            }
-            p += __builtin_ctz(m);
-            return *p != 0 || (p != from && p[-1] == BLANK);
+        for (;; p += BLOCK) {
+            if (const uint8_t* const stop = firstStop(p, stopCandidates(loadText(p))))
+                return *stop != 0 || (stop != from && stop[-1] == BLANK);
         }
     }
 };
@@ -161,13 +199,15 @@ struct ByteSteps {
 struct CharSteps {
     const uint8_t* abClass;
 
-    Progress copyPlain(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
+    Progress putByRule(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
         bool bLastBlank = false;
         while (dst < lim) {
             const uint8_t b = *src;
             const uint8_t c = abClass[b];
-            if (b == 0 || (c & quoting::FORCES_QUOTES))
-                return {src, dst, b == 0 && bLastBlank};
+            if (b == 0)
+                return {src, dst, bLastBlank ? Stop::QUOTES : Stop::DONE};
+            if (c & quoting::FORCES_QUOTES)
+                return {src, dst, Stop::QUOTES};
             if ((c & CC_LEAD) && src[1] != 0) {
                 dst[0] = b;
                 dst[1] = src[1];
@@ -180,14 +220,16 @@ struct CharSteps {
                 bLastBlank = b == BLANK;
             }
         }
-        return {src, dst, false};
+        if (*src != 0)
+            return {src, dst, Stop::LIMIT};
+        return {src, dst, bLastBlank ? Stop::QUOTES : Stop::DONE};
     }
 
     Progress copyDoubling(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
         while (dst < lim) {
             const uint8_t b = *src;
             if (b == 0)
-                break;
+                return {src, dst, Stop::DONE};
             if ((abClass[b] & CC_LEAD) && src[1] != 0) {
                 dst[0] = b;
                 dst[1] = src[1];
@@ -200,7 +242,7 @@ struct CharSteps {
                 *dst++ = QUOTE;
             ++src;
         }
-        return {src, dst, false};
+        return {src, dst, *src == 0 ? Stop::DONE : Stop::LIMIT};
     }
 
     bool tailNeedsQuotes(const uint8_t* p) const { return quoting::tailNeedsQuotes(p, abClass); }
