@@ -9,18 +9,7 @@
 
 namespace {
 
-class WriterDbcs : public WriterTest {
-  protected:
-    void SetUp() override {
-        WriterTest::SetUp();
-        if (GetACP() != 932 && !platformTestSetAnsiCodePage(932))
-            GTEST_SKIP() << "ANSI code page is " << GetACP() << " and cannot be made 932";
-    }
-    void TearDown() override {
-        WriterTest::TearDown();
-        platformTestSetAnsiCodePage(0);
-    }
-};
+using WriterDbcs = AtCodePage<932>;
 
 // Three hiragana (two bytes each) and a comma as the fourth character.
 const std::string kKana = "\x82\xA0\x82\xA2\x82\xA4";

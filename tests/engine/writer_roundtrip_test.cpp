@@ -109,31 +109,8 @@ class WriterRoundTripBase : public WriterTest {
     }
 };
 
-class WriterRoundTrip : public WriterRoundTripBase {
-  protected:
-    void SetUp() override {
-        WriterRoundTripBase::SetUp();
-        if (GetACP() != 1252 && !platformTestSetAnsiCodePage(1252))
-            GTEST_SKIP() << "ANSI code page is " << GetACP() << " and cannot be made 1252";
-    }
-    void TearDown() override {
-        WriterRoundTripBase::TearDown();
-        platformTestSetAnsiCodePage(0);
-    }
-};
-
-class WriterRoundTripDbcs : public WriterRoundTripBase {
-  protected:
-    void SetUp() override {
-        WriterRoundTripBase::SetUp();
-        if (GetACP() != 932 && !platformTestSetAnsiCodePage(932))
-            GTEST_SKIP() << "ANSI code page is " << GetACP() << " and cannot be made 932";
-    }
-    void TearDown() override {
-        WriterRoundTripBase::TearDown();
-        platformTestSetAnsiCodePage(0);
-    }
-};
+using WriterRoundTrip = AtCodePage<1252, WriterRoundTripBase>;
+using WriterRoundTripDbcs = AtCodePage<932, WriterRoundTripBase>;
 
 } // namespace
 
