@@ -23,7 +23,8 @@ inline constexpr uint8_t QUOTE = '"';
 inline constexpr uint8_t FORCES_QUOTES = CC_LINE | CC_QUOTE | CC_COMMA | CC_TAB;
 
 // True when a character of the text from p on (p at a character boundary)
-// forces quotes, or its last character is a blank.
+// forces quotes, or its last character is a blank. With a first character
+// that is not a blank this is the whole rule.
 inline bool tailNeedsQuotes(const uint8_t* p, const uint8_t* abClass) {
     bool bLastBlank = false;
     for (;;) {
@@ -41,11 +42,6 @@ inline bool tailNeedsQuotes(const uint8_t* p, const uint8_t* abClass) {
             bLastBlank = b == BLANK;
         }
     }
-}
-
-// The tab-mode rule for a whole zero-terminated text.
-inline bool needsQuotes(const uint8_t* lpText, const uint8_t* abClass) {
-    return lpText[0] == BLANK || tailNeedsQuotes(lpText, abClass);
 }
 
 } // namespace quoting
