@@ -112,6 +112,13 @@ inline const uint8_t* firstStop(const uint8_t* p, unsigned m) {
     return nullptr;
 }
 
+// Bit i set when byte i of x forces quotes in tab mode.
+inline unsigned forcingMask(__m128i x) {
+    return maskOf(_mm_or_si128(
+        _mm_or_si128(bytesEqual(x, '\t'), bytesEqual(x, '\n')),
+        _mm_or_si128(_mm_or_si128(bytesEqual(x, '\r'), bytesEqual(x, ',')), bytesEqual(x, QUOTE))));
+}
+
 // Where the ANSI code page has no lead bytes.
 struct ByteSteps {
     // Tab mode: the text at src (not empty, not beginning with a blank)
@@ -124,15 +131,18 @@ struct ByteSteps {
         for (;;) {
             const __m128i x = loadText(src);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            const unsigned m = stopCandidates(x);
+            const unsigned z = maskOf(bytesEqual(x, 0));
+            const unsigned m = z | forcingMask(x);
             if (m != 0) [[likely]] {
-                if (const uint8_t* const stop = firstStop(src, m)) {
-                    if (*stop == 0 && stop[-1] != BLANK)
-                        return {stop, dst + (stop - src), Stop::DONE};
-                    if (src != text)
-                        return {stop, dst, Stop::QUOTES};
-                    return putEnclosed(x, text, start);
-                }
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                // The zero first, and no blank before it: the text is done,
+                // bare. (A zero at the start of a block follows a block of
+                // the text.)
+                if ((z & (1u << k)) && src[static_cast<int>(k) - 1] != BLANK)
+                    return {src + k, dst + k, Stop::DONE};
+                if (src != text)
+                    return {src + k, dst, Stop::QUOTES};
+                return putEnclosed(x, z, text, start);
             }
             src += BLOCK;
             dst += BLOCK;
@@ -146,8 +156,7 @@ struct ByteSteps {
 
     // The first block x of a text that needs quotes: when the text ends in
     // it without a double quote, written enclosed from dst on.
-    static Progress putEnclosed(__m128i x, const uint8_t* text, uint8_t* dst) {
-        const unsigned z = maskOf(bytesEqual(x, 0));
+    static Progress putEnclosed(__m128i x, unsigned z, const uint8_t* text, uint8_t* dst) {
         if (z == 0)
             return {text, dst, Stop::QUOTES};
         const unsigned k = static_cast<unsigned>(__builtin_ctz(z));
