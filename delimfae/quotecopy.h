@@ -93,23 +93,10 @@ inline __m128i bytesEqual(__m128i x, char c) {
 
 // Bit i set when byte i of x is at most CR or a double quote or a comma:
 // the zero and every byte that forces quotes, and the few control bytes
-// that do not (1 to 8, 11 and 12), which a scalar look tells apart.
+// that do not (1 to 8, 11 and 12), which forcingMask tells apart.
 inline unsigned stopCandidates(__m128i x) {
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8('\r')), x);
     return maskOf(_mm_or_si128(low, _mm_or_si128(bytesEqual(x, QUOTE), bytesEqual(x, ','))));
-}
-
-// Among the candidates m of the block at p, the first that is the zero or
-// forces quotes; null when there is none.
-inline const uint8_t* firstStop(const uint8_t* p, unsigned m) {
-    // The bytes up to CR that stop: the zero, TAB, LF and CR.
-    constexpr unsigned kLowStops = 1u << 0 | 1u << '\t' | 1u << '\n' | 1u << '\r';
-    for (; m != 0; m &= m - 1) {
-        const uint8_t* const q = p + __builtin_ctz(m);
-        if (*q > '\r' || (kLowStops >> *q) & 1)
-            return q;
-    }
-    return nullptr;
 }
 
 // Bit i set when byte i of x forces quotes in tab mode.
@@ -117,6 +104,29 @@ inline unsigned forcingMask(__m128i x) {
     return maskOf(_mm_or_si128(
         _mm_or_si128(bytesEqual(x, '\t'), bytesEqual(x, '\n')),
         _mm_or_si128(_mm_or_si128(bytesEqual(x, '\r'), bytesEqual(x, ',')), bytesEqual(x, QUOTE))));
+}
+
+// What the block x of 16 bytes at src holds, for tab mode: only text that
+// goes on after it (MORE); the text's end at k with nothing that forces
+// quotes before it (END); or a byte that forces quotes, or the end after a
+// blank (FORCED). The text being judged begins at from.
+enum class Block : uint8_t { MORE, END, FORCED };
+
+inline Block classify(__m128i x, const uint8_t* src, const uint8_t* from, unsigned& k) {
+    const unsigned m = stopCandidates(x);
+    if (m == 0)
+        return Block::MORE;
+    const unsigned z = maskOf(bytesEqual(x, 0));
+    // The bytes of the text in this block: those before its zero.
+    const unsigned inText = z ? (z & (0u - z)) - 1 : ~0u;
+    if ((m & inText) && (forcingMask(x) & inText))
+        return Block::FORCED;
+    if (z == 0)
+        return Block::MORE; // control bytes that force nothing
+    k = static_cast<unsigned>(__builtin_ctz(z));
+    if (src + k == from)
+        return Block::END; // nothing to judge
+    return src[static_cast<int>(k) - 1] == BLANK ? Block::FORCED : Block::END;
 }
 
 // Where the ANSI code page has no lead bytes.
@@ -131,19 +141,12 @@ struct ByteSteps {
         for (;;) {
             const __m128i x = loadText(src);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            const unsigned z = maskOf(bytesEqual(x, 0));
-            const unsigned m = z | forcingMask(x);
-            if (m != 0) [[likely]] {
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-                // The zero first, and no blank before it: the text is done,
-                // bare. (A zero at the start of a block follows a block of
-                // the text.)
-                if ((z & (1u << k)) && src[static_cast<int>(k) - 1] != BLANK)
-                    return {src + k, dst + k, Stop::DONE};
-                if (src != text)
-                    return {src + k, dst, Stop::QUOTES};
-                return putEnclosed(x, z, text, start);
-            }
+            unsigned k = 0;
+            const Block eBlock = classify(x, src, text, k);
+            if (eBlock == Block::END) [[likely]]
+                return {src + k, dst + k, Stop::DONE};
+            if (eBlock == Block::FORCED)
+                return src == text ? putEnclosed(x, text, start) : Progress{src, dst, Stop::QUOTES};
             src += BLOCK;
             dst += BLOCK;
             if (dst >= lim) {
@@ -156,7 +159,8 @@ struct ByteSteps {
 
     // The first block x of a text that needs quotes: when the text ends in
     // it without a double quote, written enclosed from dst on.
-    static Progress putEnclosed(__m128i x, unsigned z, const uint8_t* text, uint8_t* dst) {
+    static Progress putEnclosed(__m128i x, const uint8_t* text, uint8_t* dst) {
+        const unsigned z = maskOf(bytesEqual(x, 0));
         if (z == 0)
             return {text, dst, Stop::QUOTES};
         const unsigned k = static_cast<unsigned>(__builtin_ctz(z));
@@ -195,10 +199,11 @@ struct ByteSteps {
 
     // quoting::tailNeedsQuotes, 16 bytes at a time.
     bool tailNeedsQuotes(const uint8_t* p) const {
-        const uint8_t* const from = p;
-        for (;; p += BLOCK) {
-            if (const uint8_t* const stop = firstStop(p, stopCandidates(loadText(p))))
-                return *stop != 0 || (stop != from && stop[-1] == BLANK);
+        for (const uint8_t* q = p;; q += BLOCK) {
+            unsigned k = 0;
+            const Block eBlock = classify(loadText(q), q, p, k);
+            if (eBlock != Block::MORE)
+                return eBlock == Block::FORCED;
         }
     }
 };
