@@ -3,6 +3,7 @@
 // converted from the Windows code page into the code page its FieldInfo
 // names.
 #include "codepage/codepage.h"
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "delimfae/linewriter.h"
 #include "delimfae/quoting.h"
@@ -20,8 +21,13 @@ uint32_t boundedNameLength(const FieldInfo& info) {
     return static_cast<uint32_t>(std::min(uLen, sizeof info.szName - 1));
 }
 
+// A conversion that found no memory for its work or for a code page.
+constexpr int16_t LINE_NAME_MEMORY = 1218;
+
 // Converts the name in place; the result of the conversion does not
-// matter: szName keeps whatever it wrote. Returns the converted length.
+// matter: szName keeps whatever it wrote. Only a want of memory ends the
+// call, since the name would otherwise go out as a 7-bit copy as if its
+// code page were unknown. Returns the converted length.
 uint32_t convertName(FieldInfo& info) {
     char szLocal[256]; // the name as the host gave it
     const uint32_t uLen = boundedNameLength(info);
@@ -29,7 +35,9 @@ uint32_t convertName(FieldInfo& info) {
     szLocal[uLen] = 0;
     uint32_t uDstLen = uLen;
     int16_t wCodePage = info.wCodePage;
-    convertCodePage(szLocal, uLen, CPTOKEN_WINDOWS, info.szName, &uDstLen, &wCodePage);
+    if (convertCodePage(szLocal, uLen, CPTOKEN_WINDOWS, info.szName, &uDstLen, &wCodePage) ==
+        memFullErr)
+        failMemory(LINE_NAME_MEMORY);
     info.wCodePage = wCodePage;
     return static_cast<uint32_t>(strnlen(info.szName, uLen));
 }

@@ -14,14 +14,16 @@ extern "C" {
 
 // Operations whose failure a test can arrange.
 enum PlatformFaultOp {
-    PLATFORM_FAULT_ALLOC = 0,   // GlobalAlloc
-    PLATFORM_FAULT_REALLOC = 1, // GlobalReAlloc
-    PLATFORM_FAULT_LOCK = 2,    // GlobalLock
-    PLATFORM_FAULT_READ = 3,    // ReadFile
-    PLATFORM_FAULT_WRITE = 4,   // WriteFile
-    PLATFORM_FAULT_SEEK = 5,    // SetFilePointer
-    PLATFORM_FAULT_OPEN = 6,    // CreateFileA
-    PLATFORM_FAULT_COUNT = 7
+    PLATFORM_FAULT_ALLOC = 0,    // GlobalAlloc
+    PLATFORM_FAULT_REALLOC = 1,  // GlobalReAlloc
+    PLATFORM_FAULT_LOCK = 2,     // GlobalLock
+    PLATFORM_FAULT_READ = 3,     // ReadFile
+    PLATFORM_FAULT_WRITE = 4,    // WriteFile
+    PLATFORM_FAULT_SEEK = 5,     // SetFilePointer
+    PLATFORM_FAULT_OPEN = 6,     // CreateFileA
+    PLATFORM_FAULT_TABLE = 7,    // the memory for a new slot of a handle table
+    PLATFORM_FAULT_CODEPAGE = 8, // the memory for a code page made on first use
+    PLATFORM_FAULT_COUNT = 9
 };
 
 // True when this platform can inject faults.
@@ -29,6 +31,11 @@ bool platformTestFaultsSupported();
 // Make the nth call (1 = the next one) of op from now on fail with the
 // Win32 error dwError. Returns false where faults are not supported.
 bool platformTestInjectFault(PlatformFaultOp op, uint32_t nth, DWORD dwError);
+// The same for a transfer (PLATFORM_FAULT_READ or PLATFORM_FAULT_WRITE)
+// that first moves up to uBytes bytes, as a disk that fills up part way
+// through a write does, and then fails with dwError.
+bool platformTestInjectPartialFault(PlatformFaultOp op, uint32_t nth, uint32_t uBytes,
+                                    DWORD dwError);
 // Forget every arranged fault.
 void platformTestClearFaults();
 

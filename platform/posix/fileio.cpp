@@ -72,8 +72,11 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
-    if (platformFaultFires(PLATFORM_FAULT_READ))
-        return FALSE;
+    DWORD dwFault;
+    const auto uLimit = static_cast<DWORD>(
+        platformTransferLimit(PLATFORM_FAULT_READ, nNumberOfBytesToRead, &dwFault));
+    if (dwFault != ERROR_SUCCESS && uLimit == 0)
+        return fail(dwFault);
     // Only synchronous transfers that report their count are offered.
     if (lpOverlapped || !lpNumberOfBytesRead || (!lpBuffer && nNumberOfBytesToRead))
         return fail(ERROR_INVALID_PARAMETER);
@@ -84,8 +87,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     const std::lock_guard<std::mutex> lock(f->positionLock);
     DWORD done = 0;
     DWORD dwError = ERROR_SUCCESS;
-    while (done < nNumberOfBytesToRead) {
-        const ssize_t n = readAt(*f, p + done, nNumberOfBytesToRead - done, f->llPosition + done);
+    while (done < uLimit) {
+        const ssize_t n = readAt(*f, p + done, uLimit - done, f->llPosition + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -100,6 +103,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     f->llPosition += done;
     *lpNumberOfBytesRead = done;
+    if (dwError == ERROR_SUCCESS)
+        dwError = dwFault; // a fault arranged part way through
     return dwError == ERROR_SUCCESS ? TRUE : fail(dwError);
 }
 
@@ -107,8 +112,11 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
-    if (platformFaultFires(PLATFORM_FAULT_WRITE))
-        return FALSE;
+    DWORD dwFault;
+    const auto uLimit = static_cast<DWORD>(
+        platformTransferLimit(PLATFORM_FAULT_WRITE, nNumberOfBytesToWrite, &dwFault));
+    if (dwFault != ERROR_SUCCESS && uLimit == 0)
+        return fail(dwFault);
     if (lpOverlapped || !lpNumberOfBytesWritten || (!lpBuffer && nNumberOfBytesToWrite))
         return fail(ERROR_INVALID_PARAMETER);
     const std::shared_ptr<OpenFile> f = fileFor(hFile, GENERIC_WRITE);
@@ -120,8 +128,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     DWORD dwError = ERROR_SUCCESS;
     // A short write is continued until everything is written or an error
     // stops it.
-    while (done < nNumberOfBytesToWrite) {
-        const ssize_t n = writeAt(*f, p + done, nNumberOfBytesToWrite - done, f->llPosition + done);
+    while (done < uLimit) {
+        const ssize_t n = writeAt(*f, p + done, uLimit - done, f->llPosition + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -132,6 +140,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     f->llPosition += done;
     *lpNumberOfBytesWritten = done;
+    if (dwError == ERROR_SUCCESS)
+        dwError = dwFault; // a fault arranged part way through
     return dwError == ERROR_SUCCESS ? TRUE : fail(dwError);
 }
 

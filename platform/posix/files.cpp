@@ -116,7 +116,7 @@ HANDLE createFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         fcntl(file->fd, F_SETFL, fl & ~O_NONBLOCK);
     HANDLE h = platformAddOpenFile(std::move(file));
     if (!h)
-        return fail(ERROR_TOO_MANY_OPEN_FILES);
+        return INVALID_HANDLE_VALUE; // the table has said why
     const bool bReplaced = bExisted && (dwCreationDisposition == OPEN_ALWAYS ||
                                         dwCreationDisposition == CREATE_ALWAYS);
     SetLastError(bReplaced ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -17,7 +17,11 @@ OpenFile::~OpenFile() {
 
 HANDLE platformAddOpenFile(std::shared_ptr<OpenFile> file) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_files.insert(std::move(file));
+    bool bFull = false;
+    HANDLE h = g_files.insert(std::move(file), &bFull);
+    if (!h)
+        SetLastError(bFull ? ERROR_TOO_MANY_OPEN_FILES : ERROR_NOT_ENOUGH_MEMORY);
+    return h;
 }
 
 std::shared_ptr<OpenFile> platformFindOpenFile(HANDLE h) {

@@ -10,6 +10,8 @@
 // one.
 #pragma once
 
+#include "platform/posix/faults.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,10 +35,13 @@ template <class T> class HandleTable {
 
     explicit HandleTable(HandleKind kind) : kind_(kind) {}
 
-    // Stores the value in a free slot; null when the table is full, out of
-    // memory or the region could not be reserved. Never throws (T's move
-    // must not either).
-    void* insert(T value) noexcept {
+    // Stores the value in a free slot; null when the table is full (then
+    // *lpbFull, when given, is true), out of memory or the region could not
+    // be reserved (then it is false). Never throws (T's move must not
+    // either).
+    void* insert(T value, bool* lpbFull = nullptr) noexcept {
+        if (lpbFull)
+            *lpbFull = false;
         const uintptr_t base = region();
         if (base == 0)
             return nullptr;
@@ -46,12 +51,16 @@ template <class T> class HandleTable {
             free_.pop_front();
         } else if (slots_.size() < kMaxSlots) {
             index = static_cast<uint32_t>(slots_.size());
+            if (platformFaultFires(PLATFORM_FAULT_TABLE))
+                return nullptr;
             try {
                 slots_.emplace_back();
             } catch (...) {
                 return nullptr; // no memory for the table itself
             }
         } else {
+            if (lpbFull)
+                *lpbFull = true;
             return nullptr;
         }
         Slot& s = slots_[index];

@@ -27,7 +27,9 @@ struct OpenFile {
     ~OpenFile();
 };
 
-// A new handle for the file; null when no handle is left.
+// A new handle for the file; null with the last error set when there is
+// none: ERROR_TOO_MANY_OPEN_FILES when every handle is taken,
+// ERROR_NOT_ENOUGH_MEMORY when the table cannot grow.
 HANDLE platformAddOpenFile(std::shared_ptr<OpenFile> file);
 // The file a handle names; null when it names none.
 std::shared_ptr<OpenFile> platformFindOpenFile(HANDLE h);
