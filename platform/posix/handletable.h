@@ -10,8 +10,6 @@
 // one.
 #pragma once
 
-#include "platform/posix/faults.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -46,13 +44,11 @@ template <class T> class HandleTable {
         if (base == 0)
             return nullptr;
         uint32_t index;
-        if (!free_.empty() && (free_.size() >= kReuseAfter || slots_.size() >= kMaxSlots)) {
+        if (reusesOnInsert()) {
             index = free_.front();
             free_.pop_front();
         } else if (slots_.size() < kMaxSlots) {
             index = static_cast<uint32_t>(slots_.size());
-            if (platformFaultFires(PLATFORM_FAULT_TABLE))
-                return nullptr;
             try {
                 slots_.emplace_back();
             } catch (...) {
@@ -68,6 +64,9 @@ template <class T> class HandleTable {
         s.bUsed = true;
         return reinterpret_cast<void*>(base + ((uintptr_t{index} << kGenerationBits) | s.uGen));
     }
+
+    // True when the next insert takes a new slot, which may need memory.
+    bool growsOnInsert() const noexcept { return !reusesOnInsert() && slots_.size() < kMaxSlots; }
 
     // The value a live handle names; null for any other value.
     T* find(const void* h) noexcept {
@@ -97,6 +96,10 @@ template <class T> class HandleTable {
   private:
     // Freed slots wait until this many are free before one is reused.
     static constexpr size_t kReuseAfter = 256;
+
+    bool reusesOnInsert() const noexcept {
+        return !free_.empty() && (free_.size() >= kReuseAfter || slots_.size() >= kMaxSlots);
+    }
 
     struct Slot {
         T value{};
