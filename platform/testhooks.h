@@ -8,6 +8,7 @@
 
 #include "win32.h"
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -56,4 +57,17 @@ void platformTestSetMovingRealloc(bool bMove);
 // Name the file LoadLibraryA loads for "CONVHOST.DLL" (null: the default).
 // Returns false where the platform's own search applies.
 bool platformTestSetHostLibrary(const char* lpszPath);
+
+// Keep files in memory instead of on disk (true), or go back to the disk
+// (false); either way the files kept so far are forgotten. While on, every
+// file opened, created or deleted by name is kept in memory (the fuzz
+// targets run so). Offered by our POSIX layer; false where it is not.
+bool platformTestServeFilesFromMemory(bool bOn);
+// Sets the bytes of a file kept in memory, creating it; also while it is
+// held open, as another program may change a file on disk. False when
+// files are not kept in memory.
+bool platformTestSetMemoryFile(const char* lpszName, const void* lpBytes, size_t uSize);
+// Copies up to uCapacity bytes of a file kept in memory; its size, or -1
+// when there is no such file.
+int64_t platformTestGetMemoryFile(const char* lpszName, void* lpOut, size_t uCapacity);
 }

@@ -8,6 +8,7 @@
 // else. Pipes and other devices use the descriptor's own position.
 #include "platform/posix/errnomap.h"
 #include "platform/posix/faults.h"
+#include "platform/posix/memfiles.h"
 #include "platform/posix/openfile.h"
 #include "platform/posix/win32_api.h"
 
@@ -40,11 +41,23 @@ std::shared_ptr<OpenFile> fileFor(HANDLE h, DWORD dwNeeded) {
 // One transfer of up to n bytes: read or write at the descriptor's
 // position, pread or pwrite at pos.
 ssize_t readAt(const OpenFile& f, unsigned char* p, size_t n, int64_t pos) {
+    if (f.mem)
+        return platformMemoryRead(*f.mem, p, n, pos);
     return f.bSeekable ? pread(f.fd, p, n, pos) : read(f.fd, p, n);
 }
 
 ssize_t writeAt(const OpenFile& f, const unsigned char* p, size_t n, int64_t pos) {
+    if (f.mem)
+        return platformMemoryWrite(*f.mem, p, n, pos);
     return f.bSeekable ? pwrite(f.fd, p, n, pos) : write(f.fd, p, n);
+}
+
+// The size of the file, or -1 with errno set.
+int64_t sizeOf(const OpenFile& f) {
+    if (f.mem)
+        return platformMemorySize(*f.mem);
+    struct stat st;
+    return fstat(f.fd, &st) == 0 ? st.st_size : -1;
 }
 
 // The result of a successful move to target.
@@ -168,11 +181,9 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     case FILE_CURRENT:
         origin = f->bSeekable ? f->llPosition : lseek(f->fd, 0, SEEK_CUR);
         break;
-    case FILE_END: {
-        struct stat st;
-        origin = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+    case FILE_END:
+        origin = sizeOf(*f);
         break;
-    }
     default:
         return seekFailed(ERROR_INVALID_PARAMETER);
     }
@@ -188,7 +199,8 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         return seekFailed(ERROR_INVALID_PARAMETER);
     // A position within 4 GiB every seekable file may take; beyond that
     // the system says whether the file can (and a pipe never can).
-    if ((!f->bSeekable || target > int64_t{0xFFFFFFFF}) && lseek(f->fd, target, SEEK_SET) < 0)
+    if (!f->mem && (!f->bSeekable || target > int64_t{0xFFFFFFFF}) &&
+        lseek(f->fd, target, SEEK_SET) < 0)
         return seekFailed(win32ErrorFromErrno(errno));
     f->llPosition = target;
     return finishSeek(target, lpDistanceToMoveHigh);

@@ -21,4 +21,13 @@ void platformTestSetMovingRealloc(bool) {}
 bool platformTestSetHostLibrary(const char*) {
     return false;
 }
+bool platformTestServeFilesFromMemory(bool bOn) {
+    return !bOn;
+}
+bool platformTestSetMemoryFile(const char*, const void*, size_t) {
+    return false;
+}
+int64_t platformTestGetMemoryFile(const char*, void*, size_t) {
+    return -1;
+}
 }
