@@ -1,7 +1,16 @@
-// export_run.cpp - a host's export of fuzzed fields: the file written must
-// be the lines the writing rules give for them, and a comma- or
-// tab-separated file written in the single-byte code page must read back
-// as the fields written.
+// write_target.cpp - fuzz target: a host's export of fuzzed fields. The
+// file written must be the lines the writing rules give for them, and a
+// comma- or tab-separated file written in the single-byte code page must
+// read back as the fields written. Under a failure the file holds, in
+// order, the lines of every call that succeeded and at most a part of the
+// line of the call that failed: nothing lost, nothing twice.
+//
+// With FUZZ_MISUSE the host first tries a direction that is neither
+// reading nor writing (refused, the old file untouched), opens a second
+// file while the first is open (the first is closed with all its lines),
+// gives the row of names in the DOS code page, and a failing write (the
+// fault of operation 4) puts out part of its bytes before the disk is
+// full (byte 3 of the header times 128).
 //
 // The fuzzed text is cut into records at byte 0x1E and into fields at
 // byte 0x1F. Inside a field's text these bytes are taken out and mark it:
@@ -12,12 +21,14 @@
 //   0x18  the field names column 1, whatever the columns before it
 // Bytes 0 are dropped: texts end at their first zero.
 #include "check.h"
+#include "fuzz_host.h"
 #include "reading.h"
-#include "runs.h"
+#include "session.h"
 
 #include "platform/win32.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -51,7 +62,17 @@ std::vector<OutRecord> cutRecords(const std::string& source) {
                 OutField out;
                 int16_t wSkip = 0;
                 bool bColumnOne = false, bHalf = false, bNotText = false;
+                out.text.reserve(fe - f);
                 for (size_t i = f; i < fe; ++i) {
+                    // Runs of plain text go over at once.
+                    size_t run = i;
+                    while (run<fe&& static_cast<unsigned char>(source[run])> 0x1D)
+                        ++run;
+                    if (run != i) {
+                        out.text.append(source, i, run - i);
+                        i = run - 1;
+                        continue;
+                    }
                     switch (const char c = source[i]) {
                     case '\x1D':
                         ++wSkip;
@@ -102,12 +123,18 @@ std::string padding(const FuzzRun& run) {
     switch (run.padding) {
     case Padding::None:
         break;
-    case Padding::Lines:
-        // Short records whose lines fill the stream's buffer.
+    case Padding::Lines: {
+        // Records of two fields whose lines fill the stream's buffer, then
+        // short ones up to the padding's end.
+        const std::string field(38, 'p');
+        const std::string record = field + '\x1F' + field + '\x1E';
+        while (pad.size() + record.size() + 6 <= run.uPadTo)
+            pad += record;
         while (pad.size() + 6 <= run.uPadTo)
             pad += "ab\x1F"
                    "cd\x1E";
         break;
+    }
     case Padding::LongField:
         pad.assign(run.uPadTo, 'x');
         break;
@@ -120,6 +147,14 @@ std::string padding(const FuzzRun& run) {
     return pad;
 }
 
+// The lead bytes of the ANSI code page in effect, taken once per run.
+bool g_abLead[256];
+
+void takeLeadBytes() {
+    for (unsigned b = 0; b < 256; ++b)
+        g_abLead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != FALSE;
+}
+
 // The writers' quoting rule, written out again from its description.
 bool needsQuotesModel(const std::string& text, uint32_t lLimit) {
     if (lLimit == 0 || text.empty())
@@ -127,7 +162,7 @@ bool needsQuotesModel(const std::string& text, uint32_t lLimit) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
     bool bLastBlank = false;
     for (uint32_t n = 0; *p && n < lLimit; ++n) {
-        if (IsDBCSLeadByte(*p) && p[1]) {
+        if (g_abLead[*p] && p[1]) {
             p += 2;
             bLastBlank = false;
             continue;
@@ -215,16 +250,17 @@ int16_t FAE_CALL supplyFieldInfo(FieldInfo** lppInfo, int32_t lCodePage) {
     return 0;
 }
 
-// The names of the first record, as the host's FieldInfo records, in the
-// Windows code page so that converting them changes nothing.
-void makeNames(OutRecord& names) {
+// The names of the first record, as the host's FieldInfo records: in the
+// Windows code page, so that converting them changes nothing, or in the
+// DOS code page.
+void makeNames(OutRecord& names, int16_t wCodePage) {
     supply.infos.clear();
     for (OutField& f : names.fields) {
         if (f.text.size() > 127)
             f.text.resize(127);
         FieldInfo i{};
         i.wFieldNum = f.value.wFieldNum;
-        i.wCodePage = CPTOKEN_WINDOWS;
+        i.wCodePage = wCodePage;
         std::memcpy(i.szName, f.text.c_str(), f.text.size() + 1);
         supply.infos.push_back(i);
     }
@@ -232,10 +268,10 @@ void makeNames(OutRecord& names) {
 
 // Reads the written file back; the records that hold text must come back
 // as written.
-void readBack(const std::string& path, const std::vector<OutRecord>& records, uint32_t lFormat,
-              size_t size) {
+void readBack(const char* lpszPath, const std::vector<OutRecord>& records, uint32_t lFormat,
+              const std::string& bytes, const Explained& why) {
     FileSpec probe{};
-    probe.lpszFileName = path.c_str();
+    probe.lpszFileName = lpszPath;
     RecognizeReply reply{&probe, 0, 0};
     FaeInstance probeInst{};
     const int16_t wRecognized = recognizeFileFAE(&probeInst, &reply);
@@ -258,11 +294,10 @@ void readBack(const std::string& path, const std::vector<OutRecord>& records, ui
         if (!r.empty())
             expected.push_back(std::move(r));
     }
-    Session s(path, lFormat, false);
+    Session s(lpszPath, lFormat, why);
     FUZZ_CHECK(initializeFAE(&s.inst, &s.fileSpec, 0, FAE_DIRECTION_READ) == 0);
     FUZZ_CHECK(openFileFAE(&s.inst, &s.fileSpec, 0) == 0);
-    FileFacts facts;
-    facts.size = size;
+    const FileFacts facts(bytes);
     RecordAnswer a;
     for (const Record& want : expected) {
         readRecord(s, facts, FAE_MODE_NEXT, 0, a);
@@ -275,55 +310,128 @@ void readBack(const std::string& path, const std::vector<OutRecord>& records, ui
     s.terminate();
 }
 
-} // namespace
+// What a file must hold: the lines of the calls that succeeded, then at
+// most a part of the line of the call that failed.
+struct Lines {
+    std::string done;
+    std::string failing;
 
-void runExport(const FuzzRun& run, const std::string& path, bool bFaults) {
-    std::vector<OutRecord> records = cutRecords(padding(run) + run.text);
+    void check(const char* lpszPath) const {
+        const std::string bytes = getFile(lpszPath);
+        FUZZ_CHECK(bytes.compare(0, done.size(), done) == 0);
+        FUZZ_CHECK(bytes.size() <= done.size() + failing.size());
+        FUZZ_CHECK(bytes.compare(done.size(), std::string::npos, failing, 0,
+                                 bytes.size() - std::min(bytes.size(), done.size())) == 0);
+    }
+};
+
+// initializeFAE with a direction other than reading and writing.
+void oddDirection(const FuzzRun& run) {
+    static const int32_t alDirections[] = {0, 3, -1, 0x7FFF};
+    FaeInstance inst{};
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = kFuzzFile;
+    fileSpec.lFormat = FAE_FORMAT_CSVD;
+    FUZZ_CHECK(initializeFAE(&inst, &fileSpec, 0, alDirections[run.abSteps[1] & 3]) == paramErr);
+    FUZZ_CHECK(inst.lpContext == nullptr);
+    FUZZ_CHECK(getFile(kFuzzFile) == "old contents");
+}
+
+// The export itself; the lines that must be in the file at its end.
+void exportRecords(const FuzzRun& run, std::vector<OutRecord>& records, Session& s, Lines& lines,
+                   const char*& lpszPath) {
     const bool bNames = run.has(FUZZ_NAMES) && !records.empty();
     const bool bWrap = run.has(FUZZ_WRAP);
     const bool bComma = !run.has(FUZZ_TAB);
-    const uint32_t lFormat = bComma ? FAE_FORMAT_CSVD : FAE_FORMAT_TSVD;
-    writeWholeFile(path, "old contents");
-
-    Session s(path, lFormat, bFaults);
-    if (!s.expect(initializeFAE(&s.inst, &s.fileSpec, bWrap ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_WRITE),
-                  {0}) ||
+    const bool bMisuse = run.has(FUZZ_MISUSE);
+    if (!s.expect(
+            initializeFAE(&s.inst, &s.fileSpec, bWrap ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_WRITE),
+            {0}) ||
         !s.expect(openFileFAE(&s.inst, &s.fileSpec, 0), {0}))
         return;
-    std::string expected;
+    lpszPath = kFuzzFile;
     s.map.wNamesInFirstRow = bNames ? 1 : 0;
-    if (bNames) {
-        makeNames(records[0]);
-        expected += lineModel(records[0].fields, 0, bComma, true);
-    }
+    if (bNames)
+        makeNames(records[0], bMisuse ? CPTOKEN_DOS : CPTOKEN_WINDOWS);
     supply.uNext = 0;
-    if (!s.expect(putMapInfoFAE(&s.inst, supplyFieldInfo, &s.map), {0}))
+    const int16_t wNames = putMapInfoFAE(&s.inst, supplyFieldInfo, &s.map);
+    if (bNames) {
+        // The names as the conversion left them go out.
+        std::vector<OutField> written = records[0].fields;
+        for (size_t i = 0; i < written.size(); ++i) {
+            const FieldInfo& info = supply.infos[i];
+            FUZZ_CHECK(strnlen(info.szName, sizeof info.szName) < sizeof info.szName);
+            written[i].text = info.szName;
+        }
+        (wNames == 0 ? lines.done : lines.failing) += lineModel(written, 0, bComma, true);
+    }
+    if (!s.expect(wNames, {0}))
         return;
     for (size_t i = 0; i < supply.infos.size() && bNames; ++i) {
-        // Names of the Windows code page are left as they are.
-        FUZZ_CHECK(supply.infos[i].wCodePage == 1252);
-        FUZZ_CHECK(std::strcmp(supply.infos[i].szName, records[0].fields[i].text.c_str()) == 0);
+        // Names of the Windows code page are left as they are, and so are
+        // names of plain ASCII in the DOS code page.
+        const FieldInfo& info = supply.infos[i];
+        const std::string& name = records[0].fields[i].text;
+        const bool bAscii = std::all_of(name.begin(), name.end(),
+                                        [](char c) { return static_cast<unsigned char>(c) < 128; });
+        FUZZ_CHECK(info.wCodePage == (bMisuse ? 850 : 1252));
+        FUZZ_CHECK((bMisuse && !bAscii) || name == info.szName);
     }
-    for (size_t i = bNames ? 1 : 0; i < records.size(); ++i) {
+    const size_t uFirst = bNames ? 1 : 0;
+    const size_t uSecondOpen = bMisuse ? uFirst + run.abSteps[2] % (records.size() + 1) : SIZE_MAX;
+    for (size_t i = uFirst; i < records.size(); ++i) {
+        if (i == uSecondOpen) {
+            s.fileSpec.lpszFileName = kFuzzOtherFile;
+            if (!s.expect(openFileFAE(&s.inst, &s.fileSpec, 0), {0}))
+                return;
+            // The first file was closed with all its lines; the second is new.
+            lines.check(kFuzzFile);
+            lines = Lines{};
+            lpszPath = kFuzzOtherFile;
+        }
         supply.lpRecord = &records[i];
         supply.uNext = 0;
-        if (!s.expect(putRecordFAE(&s.inst, supplyField), {0}))
+        const std::string line = lineModel(records[i].fields, records[i].wEndColumn, bComma, false);
+        const int16_t status = putRecordFAE(&s.inst, supplyField);
+        (status == 0 ? lines.done : lines.failing) += line;
+        if (!s.expect(status, {0}))
             return;
         FUZZ_CHECK(supply.uNext == records[i].fields.size());
-        expected += lineModel(records[i].fields, records[i].wEndColumn, bComma, false);
     }
     // With option 99 closing leaves the file open; aborting writes it out.
     if (!s.expect(closeFileFAE(&s.inst, 0, 0), {0}))
         return;
-    if (bWrap) {
-        if (!s.abort())
-            return;
-    } else {
+    if (bWrap)
+        s.abort();
+    else
         s.terminate();
+}
+
+void writeRun(const FuzzRun& run, Explained& why) {
+    takeLeadBytes();
+    std::vector<OutRecord> records = cutRecords(padding(run) + run.text);
+    const bool bComma = !run.has(FUZZ_TAB);
+    const uint32_t lFormat = bComma ? FAE_FORMAT_CSVD : FAE_FORMAT_TSVD;
+    putFile(kFuzzFile, "old contents");
+    if (run.has(FUZZ_MISUSE)) {
+        oddDirection(run);
+        if (run.has(FUZZ_FAULT) && run.uFaultOp == PLATFORM_FAULT_WRITE) {
+            platformTestClearFaults();
+            armPartialTransfer(why, PLATFORM_FAULT_WRITE, run.uFaultNth, run.abSteps[0] * 128u,
+                               ERROR_DISK_FULL);
+        }
     }
-    if (bFaults)
+    Lines lines;
+    const char* lpszPath = nullptr; // the file open for writing, once one is
+    {
+        Session s(kFuzzFile, lFormat, why);
+        exportRecords(run, records, s, lines, lpszPath);
+    }
+    if (!lpszPath)
+        return; // no file was opened for writing: there are no lines to check
+    lines.check(lpszPath);
+    if (why.bFault || !lines.failing.empty() || lpszPath != kFuzzFile)
         return;
-    FUZZ_CHECK(readWholeFile(path) == expected);
     // In tab mode a field is quoted only as far as its type and lDataSize
     // let the rule see; a field hidden from it may hold delimiters.
     bool bExact = true;
@@ -332,6 +440,17 @@ void runExport(const FuzzRun& run, const std::string& path, bool bFaults) {
             bExact = bExact &&
                      (bComma || (f.value.wType == 1 && f.value.lDataSize == f.text.size() + 1));
     }
-    if (bExact && !run.has(FUZZ_DBCS) && !bNames)
-        readBack(path, records, lFormat, expected.size());
+    if (bExact && !run.has(FUZZ_DBCS) && !(run.has(FUZZ_NAMES) && !records.empty()))
+        readBack(kFuzzFile, records, lFormat, lines.done, why);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzSetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* lpData, size_t size) {
+    return fuzzOne(lpData, size, writeRun, PLATFORM_FAULT_CODEPAGE);
 }
