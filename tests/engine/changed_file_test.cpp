@@ -86,13 +86,7 @@ TEST(ChangedFile, AFileThatShrankFailsTheRead) {
         // A field the call handed over before it failed is whole too.
         ASSERT_LT(read, n.rows.size());
         EXPECT_EQ(n.rows[read].compare(0, r.str().size(), r.str()), 0) << r.str();
-        const auto reports = takeReports();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].report.lKind, 1);
-        EXPECT_EQ(reports[0].report.lStatus, FILE_CHANGED);
-        EXPECT_EQ(reports[0].report.lSourceLine, LINE_REFILL);
-        EXPECT_STREQ(reports[0].szSourceFile, "delimfae");
-        EXPECT_EQ(std::string(reports[0].szFileName), f.path());
+        expectOneFileReport(FILE_CHANGED, LINE_REFILL, f.path());
         EXPECT_EQ(host.close(), 0);
         EXPECT_EQ(host.terminate(), 0);
     }

@@ -38,13 +38,7 @@ bool extendTo(const std::string& path, uint64_t size) {
 }
 
 void expectTooLargeReport(const std::string& path) {
-    const auto reports = takeReports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].report.lKind, 1);
-    EXPECT_EQ(reports[0].report.lStatus, FILE_TOO_LARGE);
-    EXPECT_EQ(reports[0].report.lSourceLine, LINE_OPEN_READ);
-    EXPECT_STREQ(reports[0].szSourceFile, "delimfae");
-    EXPECT_EQ(std::string(reports[0].szFileName), path);
+    expectOneFileReport(FILE_TOO_LARGE, LINE_OPEN_READ, path);
 }
 
 } // namespace

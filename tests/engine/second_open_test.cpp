@@ -10,17 +10,6 @@
 
 namespace {
 
-// True when no handle holds the file: an opener that shares nothing is let
-// in.
-bool notHeld(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
-
 int16_t putLine(EngineHost& host, const std::string& a, const std::string& b) {
     HostRecord rec({{1, a}, {2, b}});
     rec.script();
@@ -100,10 +89,7 @@ TEST(SecondOpen, AFailedCloseOfTheFirstFileIsReported) {
         fault.arm(PLATFORM_FAULT_WRITE, 1, ERROR_DISK_FULL);
         EXPECT_EQ(host.open(), dskFulErr);
     }
-    const auto reports = takeReports();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].report.lSourceLine, 1962);
-    EXPECT_EQ(std::string(reports[0].szFileName), first.path());
+    expectOneFileReport(dskFulErr, 1962, first.path());
     // The second file is untouched; the first is still open, its output
     // pending, and the close writes it.
     EXPECT_EQ(second.contents(), "old");

@@ -44,17 +44,6 @@ std::string numberedRows(size_t size, Rows* lpRows) {
     return s;
 }
 
-// True when no handle of the engine holds the file: an opener that shares
-// nothing is let in.
-bool notHeld(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
-
 // One import under a lock fault: each export answers its success or the
 // lock's failure; after a failure the host aborts. The records read when
 // nothing failed.
@@ -196,11 +185,7 @@ TEST(Failures, PositionQueryAtTheRefill) {
         }
         EXPECT_EQ(r.status, paramErr);
         EXPECT_EQ(n == 0, nth == 1);
-        const auto reports = takeReports();
-        ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0].report.lKind, 1);
-        EXPECT_EQ(reports[0].report.lSourceLine, 1905);
-        EXPECT_EQ(std::string(reports[0].szFileName), f.path());
+        expectOneFileReport(paramErr, 1905, f.path());
         EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), rows[0]);
     }
 }

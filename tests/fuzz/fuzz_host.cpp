@@ -68,9 +68,10 @@ bool Explained::allowsReport(int32_t lStatus) const {
     return bFault || lStatus == NOT_RECOGNIZED || allows(static_cast<int16_t>(lStatus));
 }
 
-void fuzzSetUp() {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     FUZZ_CHECK(platformTestServeFilesFromMemory(true));
     platformTestSetMessageBoxHook(noDialogs);
+    return 0;
 }
 
 void armPartialTransfer(Explained& why, PlatformFaultOp op, uint32_t nth, uint32_t uBytes,

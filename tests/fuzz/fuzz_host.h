@@ -29,8 +29,8 @@ struct Explained {
 // A target's work on one decoded input.
 using FuzzBody = void (*)(const FuzzRun& run, Explained& why);
 
-// LLVMFuzzerInitialize of every target.
-void fuzzSetUp();
+// fuzz_host.cpp also holds every target's LLVMFuzzerInitialize: the files
+// kept in memory, the assertion dialogs answered.
 // LLVMFuzzerTestOneInput of every target. The fault the input names is
 // armed; its operation 7 is opSeven, the one the target has most use for.
 // After the body: no report but those explained, and neither file held.

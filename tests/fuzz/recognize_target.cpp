@@ -66,11 +66,6 @@ void recognizeRun(const FuzzRun& run, Explained& why) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* lpData, size_t size) {
     return fuzzOne(lpData, size, recognizeRun, PLATFORM_FAULT_TABLE);
 }

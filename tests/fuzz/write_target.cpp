@@ -446,11 +446,6 @@ void writeRun(const FuzzRun& run, Explained& why) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzzSetUp();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* lpData, size_t size) {
     return fuzzOne(lpData, size, writeRun, PLATFORM_FAULT_CODEPAGE);
 }
