@@ -101,9 +101,9 @@ int16_t openForReading(const FileSpec& fileSpec) {
     // Taking the size moves the file's position and back; should the move
     // back fail, reading would start at the end and find the file empty. A
     // file of 4 GiB or more is refused here (FILE_TOO_LARGE): its offsets
-    // do not fit the 32 bits of the stream and of the host's progress.
-    // A file refused here is closed again: the stream is left with nothing
-    // to read, rather than with a file whose size it does not know.
+    // do not fit the 32 bits of the stream and of the host's progress. A
+    // file refused here is closed again, so that the stream is left with
+    // nothing to read rather than with a file whose size it does not know.
     s.lFileSize = fsgeteof(h);
     try {
         checkFileQuery(h, LINE_OPEN_READ);

@@ -63,22 +63,27 @@ void refill(TextStream& s) {
         return;
     }
     const MemHandle h = s.hFsFile;
-    // Step back over the bytes not yet consumed. Should that fail, the read
-    // would skip them: the failure ends the call instead.
+    // Back to the cursor's byte, over the bytes not yet consumed. The move
+    // goes to the cursor's offset from the start rather than back from
+    // where the last read left the file: a read that failed part way has
+    // moved the file on, and a later call must still read on from the
+    // cursor. Should the move fail, the read would skip bytes: the failure
+    // ends the call instead.
     if (s.lpRefill)
-        checkFileOp(h, fsseek(h, static_cast<int32_t>(s.lpCursor - s.lpBufEnd), FS_FROM_CURRENT),
-                    LINE_REFILL);
+        checkFileOp(h, fsseek(h, static_cast<int32_t>(tsBytePos(s)), FS_FROM_START), LINE_REFILL);
     // The position places the block in the file, for the progress and for
-    // what is left of the file to read.
-    s.lReadPos = static_cast<uint32_t>(fstell(h));
+    // what is left of the file to read. The stream takes it only once the
+    // block is read: until then the cursor belongs to the block before.
+    const auto lReadPos = static_cast<uint32_t>(fstell(h));
     checkFileQuery(h, LINE_REFILL);
-    const uint32_t lLeft = s.lFileSize > s.lReadPos ? s.lFileSize - s.lReadPos : 0;
+    const uint32_t lLeft = s.lFileSize > lReadPos ? s.lFileSize - lReadPos : 0;
     const auto uwWanted = static_cast<uint16_t>(lLeft < TS_BUFSIZE ? lLeft : TS_BUFSIZE);
     uint16_t uwGot = 0;
     if (uwWanted != 0)
         checkFileOp(h, fsreadcount(h, s.buffer, uwWanted, &uwGot), LINE_REFILL);
     if (uwGot != uwWanted)
         failFile(h, FILE_CHANGED, LINE_REFILL);
+    s.lReadPos = lReadPos;
     s.uwBytesRead = uwGot;
     s.lpCursor = s.buffer;
     s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;

@@ -69,6 +69,39 @@ TEST(Failures, ReadFaultAtTheRefill) {
     EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=0|2=some text here");
 }
 
+// A read that fails part way has moved the file on; reading on after the
+// failure still goes on from the record where it stood, nothing skipped.
+TEST(Failures, ReadingOnAfterAReadThatFailedPartWay) {
+    NEEDS_FAULTS();
+    const std::string bytes = bigFile();
+    Rows expected;
+    for (size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1)
+        expected.push_back("1=" + std::to_string(expected.size()) + "|2=some text here");
+    TempFile f(bytes);
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    ASSERT_TRUE(platformTestInjectPartialFault(PLATFORM_FAULT_READ, 2, 1000, ERR_READ_FAULT));
+    clearReports();
+    Rows before;
+    RecordResult r{};
+    while ((r = host.record(FAE_MODE_NEXT)).status == 0)
+        before.push_back(r.str());
+    platformTestClearFaults();
+    EXPECT_EQ(r.status, ioErr);
+    EXPECT_EQ(onlyReport().report.lSourceLine, 1905);
+    ASSERT_LT(before.size(), expected.size());
+    EXPECT_EQ(before, Rows(expected.begin(), expected.begin() + before.size()));
+    // The record the failure cut comes on in what is left of it; every one
+    // after it is whole and in order.
+    const Rows after = host.readRest();
+    ASSERT_FALSE(after.empty());
+    const Rows want(expected.begin() + before.size() + 1,
+                    expected.begin() + before.size() + after.size());
+    EXPECT_EQ(Rows(after.begin() + 1, after.end()), want);
+    EXPECT_EQ(after.back(), expected.back()) << "the file was read to its end";
+}
+
 TEST(Failures, ReadFaultWhileMapping) {
     NEEDS_FAULTS();
     TempFile f(bigFile());
