@@ -16,21 +16,11 @@ status=0
 echo "== posix"
 ctest --test-dir "$top/build/posix" --output-on-failure -j "$jobs" || status=1
 
-# One wine prefix for the Windows tests, set up before they start, and one
-# wine server for the whole run: started here, with the prefix's services,
-# and kept until the run ends rather than until it has been idle a while.
-# So no test starts the server or the services itself: tests starting it
-# at once race each other ("recvmsg: Connection reset by peer"), and
-# services a test started hold its output open after it has ended.
-export WINEPREFIX=$top/build/win32/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-wineserver -k >/dev/null 2>&1 || true # a server left by an earlier run
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i >/dev/null 2>&1 || true
-fi
-wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+# The Windows tests run inside one wine session for the whole run
+# (scripts/wine-session.sh: one server with its services, started before
+# them and kept until they end).
+bash "$top/scripts/wine-session.sh" start
+trap 'bash "$top/scripts/wine-session.sh" stop' EXIT
 echo "== win32"
 ctest --test-dir "$top/build/win32" --output-on-failure -j "$wine_jobs" || status=1
 
