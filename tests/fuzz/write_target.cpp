@@ -178,10 +178,14 @@ bool needsQuotesModel(const std::string& text, uint32_t lLimit) {
 void putText(std::string& out, const std::string& text, bool bQuotes) {
     if (bQuotes)
         out += '"';
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
+    // Each quote ends a run of text and goes out twice.
+    for (size_t at = 0;;) {
+        const size_t quote = text.find('"', at);
+        out.append(text, at, quote == std::string::npos ? std::string::npos : quote + 1 - at);
+        if (quote == std::string::npos)
+            break;
+        out += '"';
+        at = quote + 1;
     }
     if (bQuotes)
         out += '"';
