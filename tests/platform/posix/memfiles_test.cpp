@@ -15,15 +15,6 @@ class MemoryFiles : public ::testing::Test {
 
     // A name in a folder that does not exist on disk.
     const std::string name = "/nonexistent-folder/data.csv";
-
-    static std::string readAll(HANDLE h) {
-        std::string s;
-        char buf[5];
-        DWORD n = 0;
-        while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n)
-            s.append(buf, n);
-        return s;
-    }
 };
 
 } // namespace
