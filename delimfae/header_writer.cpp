@@ -3,6 +3,7 @@
 // converted from the Windows code page into the code page its FieldInfo
 // names.
 #include "codepage/codepage.h"
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "delimfae/linewriter.h"
 
@@ -19,12 +20,17 @@ uint32_t boundedNameLength(const FieldInfo& info) {
     return static_cast<uint32_t>(std::min(uLen, sizeof info.szName - 1));
 }
 
+// A conversion that found no memory for its work or for a code page.
+constexpr int16_t LINE_NAME_MEMORY = 1218;
+
 // Converts the name in place into szName, with the room the field has: its
 // bytes less one for the zero. A name that grows beyond that room is cut
 // before the first character that does not fit whole: of the starts of the
 // name (each ends at a character boundary, code page 1252 being single-byte)
 // the longest that converts into the room is taken. Any other failure leaves
-// in szName whatever the conversion wrote. Returns the converted length.
+// in szName whatever the conversion wrote; only a want of memory ends the
+// call, since the name would otherwise go out as a 7-bit copy as if its
+// code page were unknown. Returns the converted length.
 uint32_t convertName(FieldInfo& info) {
     char szLocal[256]; // the name as the host gave it
     const uint32_t uLen = boundedNameLength(info);
@@ -36,7 +42,11 @@ uint32_t convertName(FieldInfo& info) {
     auto convert = [&](uint32_t uTake) {
         wCodePage = info.wCodePage;
         uDstLen = uRoom;
-        return convertCodePage(szLocal, uTake, CPTOKEN_WINDOWS, info.szName, &uDstLen, &wCodePage);
+        const int16_t wConverted =
+            convertCodePage(szLocal, uTake, CPTOKEN_WINDOWS, info.szName, &uDstLen, &wCodePage);
+        if (wConverted == memFullErr)
+            failMemory(LINE_NAME_MEMORY);
+        return wConverted;
     };
     int16_t wResult = convert(uLen);
     if (wResult == BUFFER_TOO_SMALL) {

@@ -204,7 +204,7 @@ int WINAPI MultiByteToWideChar(UINT uCodePage, DWORD dwFlags, LPCSTR lpMultiByte
         return fail(ERROR_INVALID_PARAMETER);
     const CodePage* cp = platformCodePage(uCodePage);
     if (!cp)
-        return fail(ERROR_INVALID_PARAMETER);
+        return 0; // the last error says why
     const DWORD allowed = cp->bUtf8 ? MB_ERR_INVALID_CHARS : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
     if (dwFlags & ~allowed)
         return fail(ERROR_INVALID_FLAGS);
@@ -228,7 +228,7 @@ int WINAPI WideCharToMultiByte(UINT uCodePage, DWORD dwFlags, LPCWSTR lpWideChar
         return fail(ERROR_INVALID_PARAMETER);
     const CodePage* cp = platformCodePage(uCodePage);
     if (!cp)
-        return fail(ERROR_INVALID_PARAMETER);
+        return 0; // the last error says why
     if (cp->bUtf8) {
         // UTF-8 has every character: no default to give or report.
         if (dwFlags)
