@@ -155,22 +155,39 @@ void takeLeadBytes() {
         g_abLead[b] = IsDBCSLeadByte(static_cast<BYTE>(b)) != FALSE;
 }
 
-// The writers' quoting rule, written out again from its description.
-bool needsQuotesModel(const std::string& text, uint32_t lLimit) {
-    if (lLimit == 0 || text.empty())
+// Whether byte i of the text begins a character of two bytes: a lead byte
+// of the ANSI code page with a byte after it, as the reader steps them.
+bool pairsAt(const std::string& text, size_t i) {
+    return g_abLead[static_cast<unsigned char>(text[i])] && i + 1 < text.size();
+}
+
+// True when the text's last byte is a lead byte with nothing to pair with:
+// no line under that code page can carry it, so it cannot read back.
+bool endsInLoneLead(const std::string& text) {
+    size_t last = 0; // where the last character begins
+    for (size_t i = 0; i < text.size(); i += pairsAt(text, i) ? 2 : 1)
+        last = i;
+    return !text.empty() && last == text.size() - 1 &&
+           g_abLead[static_cast<unsigned char>(text.back())];
+}
+
+// The writers' quoting rule, written out again from its description: the
+// whole text is judged, a character at a time.
+bool needsQuotesModel(const std::string& text) {
+    if (text.empty())
         return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.c_str());
     bool bLastBlank = false;
-    for (uint32_t n = 0; *p && n < lLimit; ++n) {
-        if (g_abLead[*p] && p[1]) {
-            p += 2;
+    for (size_t i = 0; i < text.size();) {
+        if (pairsAt(text, i)) {
+            i += 2;
             bLastBlank = false;
             continue;
         }
-        const unsigned char c = *p++;
-        if (c == 9 || c == 10 || c == 13 || c == '"' || c == ',' || (c == ' ' && n == 0))
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == 9 || c == 10 || c == 13 || c == '"' || c == ',' || (c == ' ' && i == 0))
             return true;
         bLastBlank = c == ' ';
+        ++i;
     }
     return bLastBlank;
 }
@@ -178,14 +195,14 @@ bool needsQuotesModel(const std::string& text, uint32_t lLimit) {
 void putText(std::string& out, const std::string& text, bool bQuotes) {
     if (bQuotes)
         out += '"';
-    // Each quote ends a run of text and goes out twice.
-    for (size_t at = 0;;) {
-        const size_t quote = text.find('"', at);
-        out.append(text, at, quote == std::string::npos ? std::string::npos : quote + 1 - at);
-        if (quote == std::string::npos)
-            break;
-        out += '"';
-        at = quote + 1;
+    // A quote that is a character of its own goes out twice; a byte that
+    // trails a lead byte is part of that character.
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = pairsAt(text, i) ? 2 : 1;
+        out.append(text, i, n);
+        if (n == 1 && text[i] == '"')
+            out += '"';
+        i += n;
     }
     if (bQuotes)
         out += '"';
@@ -208,13 +225,8 @@ std::string lineModel(const std::vector<OutField>& fields, int16_t wEndColumn, b
         fillTo(f.value.wFieldNum);
         if (wColumn != 0)
             line += sep;
-        bool q;
-        if (bHeader)
-            q = needsQuotesModel(f.text, static_cast<uint32_t>(f.text.size()));
-        else
-            q = f.value.wType == 1 && f.value.lDataSize != 0 &&
-                needsQuotesModel(f.text, f.value.lDataSize);
-        putText(line, f.text, bComma || q);
+        // Tab mode judges the whole text, whatever its type and size say.
+        putText(line, f.text, bComma || needsQuotesModel(f.text));
         ++wColumn;
     }
     if (bHeader)
@@ -436,15 +448,13 @@ void writeRun(const FuzzRun& run, Explained& why) {
     lines.check(lpszPath);
     if (why.bFault || !lines.failing.empty() || lpszPath != kFuzzFile)
         return;
-    // In tab mode a field is quoted only as far as its type and lDataSize
-    // let the rule see; a field hidden from it may hold delimiters.
+    // Every text reads back but one whose last byte is a lone lead byte.
     bool bExact = true;
     for (const OutRecord& r : records) {
         for (const OutField& f : r.fields)
-            bExact = bExact &&
-                     (bComma || (f.value.wType == 1 && f.value.lDataSize == f.text.size() + 1));
+            bExact = bExact && !endsInLoneLead(f.text);
     }
-    if (bExact && !run.has(FUZZ_DBCS) && !(run.has(FUZZ_NAMES) && !records.empty()))
+    if (bExact && !(run.has(FUZZ_NAMES) && !records.empty()))
         readBack(kFuzzFile, records, lFormat, lines.done, why);
 }
 
