@@ -193,7 +193,10 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
         SetLastError(win32ErrorForPath(errno, lpFileName));
         return FALSE;
     }
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & kWriteBits) == 0)) {
+    // Only files and links to them are deleted, as on Windows: a folder, a
+    // FIFO or a device node is refused, and so is a read-only file.
+    const bool bFile = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    if (!bFile || (S_ISREG(st.st_mode) && (st.st_mode & kWriteBits) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
