@@ -60,9 +60,25 @@ UINT platformCodePage(int16_t wCodePage) {
     return static_cast<UINT>(int32_t{wCodePage});
 }
 
+bool isMemoryError(DWORD dwError) {
+    return dwError == ERROR_NOT_ENOUGH_MEMORY || dwError == ERROR_OUTOFMEMORY;
+}
+
+// A want of memory is no conversion failure: it answers memFullErr.
 int16_t conversionFailed(uint32_t* lpDstLen, DWORD dwError) {
     *lpDstLen = 0;
+    if (isMemoryError(dwError))
+        return memFullErr;
     return dwError == ERROR_INSUFFICIENT_BUFFER ? BUFFER_TOO_SMALL : CONVERSION_FAILED;
+}
+
+// Whether the platform knows the code page; false with the memory error in
+// *lpbNoMemory when it could not look for want of memory.
+bool knowsCodePage(int16_t wCodePage, bool* lpbNoMemory) {
+    if (isValidCodePage(wCodePage))
+        return true;
+    *lpbNoMemory = *lpbNoMemory || isMemoryError(GetLastError());
+    return false;
 }
 
 } // namespace
@@ -127,8 +143,12 @@ int16_t convertCodePage(const char* lpSrc, uint32_t lSrcLen, int16_t wSrcCodePag
         *lpDstLen = n;
         return 0;
     }
-    if (isValidCodePage(wSrc) && isValidCodePage(wDst))
+    bool bNoMemory = false;
+    const bool bKnown = knowsCodePage(wSrc, &bNoMemory) && knowsCodePage(wDst, &bNoMemory);
+    if (bKnown)
         return convertViaUnicode(lpSrc, lSrcLen, wSrc, lpDst, lpDstLen, lpDstCodePage);
+    if (bNoMemory)
+        return conversionFailed(lpDstLen, ERROR_NOT_ENOUGH_MEMORY);
     const uint32_t n = std::min(lSrcLen, *lpDstLen);
     copySevenBit(lpSrc, lpDst, n);
     *lpDstCodePage = CP_SEVEN_BIT;

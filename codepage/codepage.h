@@ -31,8 +31,9 @@ constexpr uint32_t CP_COPY_MAX = 0x3FFFE;
 // Converts srcLen bytes; *lpDstLen is the destination's size in, the
 // result's length out; *lpDstCodePage the destination code page or token
 // in, the resolved one out (1 after a 7-bit copy). Returns 0,
-// BUFFER_TOO_SMALL or CONVERSION_FAILED (the latter also when the work
-// buffer cannot be had); after a failure *lpDstLen is 0.
+// BUFFER_TOO_SMALL, CONVERSION_FAILED, or memFullErr when the memory for
+// the work buffer or for looking at a code page cannot be had (a code page
+// is then not taken for an unknown one); after a failure *lpDstLen is 0.
 int16_t convertCodePage(const char* lpSrc, uint32_t lSrcLen, int16_t wSrcCodePage, char* lpDst,
                         uint32_t* lpDstLen, int16_t* lpDstCodePage);
 

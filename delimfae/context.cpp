@@ -5,7 +5,6 @@
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "lib/ktio/fsfile.h"
-#include "lib/ktsync/checkfile.h"
 #include "lib/ktsync/jumperrs.h"
 
 #include <cstring>
@@ -26,14 +25,14 @@ constexpr int32_t FS_TAG_B = 0;
 constexpr int32_t FS_TAG_D = 0;
 constexpr int16_t FS_TAG_C = 1001;
 
-// A block that was allocated but cannot be locked is a memory failure too.
-[[noreturn]] void failLock(int16_t wLine) {
-    reportMemError(memFullErr, kEngineModule, wLine);
-    ktLongJump(&jumpGuard, memFullErr);
-}
-
+// A new file record for the stream. A file still open is closed first, its
+// pending output written (a failure there ends the call), so that a second
+// open loses no output and leaves no file held; after a failed open the
+// record alone goes.
 MemHandle newFileRecord(const FileSpec& fileSpec, int16_t wLine) {
     TextStream& s = curContext->stream;
+    if (s.hFsFile)
+        closeStream();
     tsInit(s);
     s.hFsFile = fsnew(fileSpec.lpszFileName, FS_TAG_A, FS_TAG_B, FS_TAG_D, FS_TAG_C);
     checkMemHandle(s.hFsFile, &jumpGuard, kEngineModule, wLine);
@@ -46,9 +45,10 @@ FaeContext* allocContext() {
     const MemHandle h = memnew(static_cast<int32_t>(sizeof(FaeContext)));
     checkMemHandle(h, &jumpGuard, kEngineModule, LINE_ALLOC_CONTEXT);
     auto* ctx = static_cast<FaeContext*>(memlock(h));
+    // A block that was allocated but cannot be locked is a memory failure too.
     if (!ctx) {
         memfree(h);
-        failLock(LINE_ALLOC_CONTEXT);
+        failMemory(LINE_ALLOC_CONTEXT);
     }
     std::memset(ctx, 0, sizeof *ctx);
     ctx->hSelf = h;
@@ -56,7 +56,7 @@ FaeContext* allocContext() {
         gbinit(&ctx->fieldBuf, static_cast<int32_t>(FIELD_BUF_SIZE));
         checkMemHandle(ctx->fieldBuf.hBlock, &jumpGuard, kEngineModule, LINE_ALLOC_FIELDBUF);
         if (!ctx->fieldBuf.lpData)
-            failLock(LINE_ALLOC_FIELDBUF);
+            failMemory(LINE_ALLOC_FIELDBUF);
     } catch (...) {
         // The context is of no use without its field buffer.
         freeContext(ctx);
@@ -99,9 +99,18 @@ int16_t openForReading(const FileSpec& fileSpec) {
     checkFileOp(h, status, LINE_OPEN_READ);
     s.lOpenState = TS_OPEN_READ;
     // Taking the size moves the file's position and back; should the move
-    // back fail, reading would start at the end and find the file empty.
+    // back fail, reading would start at the end and find the file empty. A
+    // file of 4 GiB or more is refused here (FILE_TOO_LARGE): its offsets
+    // do not fit the 32 bits of the stream and of the host's progress. A
+    // file refused here is closed again, so that the stream is left with
+    // nothing to read rather than with a file whose size it does not know.
     s.lFileSize = fsgeteof(h);
-    checkFileStatus(h, &jumpGuard, kEngineModule, LINE_OPEN_READ);
+    try {
+        checkFileQuery(h, LINE_OPEN_READ);
+    } catch (const KtUnwind&) {
+        abandonStream();
+        throw;
+    }
     return status;
 }
 

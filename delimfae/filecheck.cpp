@@ -6,13 +6,12 @@
 #include "lib/ktio/fsfile.h"
 #include "lib/ktsync/checkfile.h"
 #include "lib/ktsync/jumperrs.h"
+#include "lib/ktutil/resultcodes.h"
 
-namespace {
-
-[[noreturn]] void failUnstored(MemHandle hFsFile, int16_t wStatus, int16_t wLine) {
-    // The error the failed lock left, before the lock for the name clears
-    // it. The name, when the record can be locked now; the report is made
-    // while it is locked, as checkFileStatus does.
+void failFile(MemHandle hFsFile, int16_t wStatus, int16_t wLine) {
+    // The error the failed operation left, before the lock for the name
+    // clears it. The name, when the record can be locked now; the report is
+    // made while it is locked, as checkFileStatus does.
     const DWORD dwSysError = GetLastError();
     const auto* lpFile = static_cast<const FsFile*>(memlock(hFsFile));
     reportError(KIND_FILE, wStatus, dwSysError, lpFile ? lpFile->szFileName : nullptr, 0, 0,
@@ -22,16 +21,20 @@ namespace {
     ktLongJump(&jumpGuard, wStatus);
 }
 
-} // namespace
+void failMemory(int16_t wLine) {
+    reportMemError(memFullErr, kEngineModule, wLine);
+    ktLongJump(&jumpGuard, memFullErr);
+}
 
 void checkFileOp(MemHandle hFsFile, int16_t wResult, int16_t wLine) {
     checkFileStatus(hFsFile, &jumpGuard, kEngineModule, wLine);
     if (wResult != 0)
-        failUnstored(hFsFile, wResult, wLine);
+        failFile(hFsFile, wResult, wLine);
 }
 
-void checkTransfer(MemHandle hFsFile, int16_t wResult, int16_t wLine) {
+void checkFileQuery(MemHandle hFsFile, int16_t wLine) {
+    // checkFileStatus leaves the last error as the operation left it.
     checkFileStatus(hFsFile, &jumpGuard, kEngineModule, wLine);
-    if (wResult < 0)
-        failUnstored(hFsFile, wResult, wLine);
+    if (GetLastError() != ERROR_SUCCESS)
+        failFile(hFsFile, fsgeterr(), wLine);
 }

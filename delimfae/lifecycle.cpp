@@ -19,6 +19,10 @@ bool namesAFile(const FileSpec* lpSpec) {
 extern "C" int16_t FAE_CALL initializeFAE(FaeInstance* lpInst, FileSpec* lpSpec, int32_t lOption,
                                           int32_t lDirection) {
     const auto wDirection = static_cast<int16_t>(lDirection);
+    // Only reading and writing are directions: any other value would have
+    // the open replace the file like writing and never write it out.
+    if (wDirection != FAE_DIRECTION_READ && wDirection != FAE_DIRECTION_WRITE)
+        return paramErr;
     if (!lpInst || !lpSpec || (wDirection == FAE_DIRECTION_READ && !lpSpec->lpszFileName))
         return paramErr;
     return guardedCall([&]() -> int16_t {

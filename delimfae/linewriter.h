@@ -1,14 +1,12 @@
 // linewriter.h - putting the columns of one written line: record lines and
-// the header row share the separators, padding and quoting.
+// the header row share the separators, padding, quoting and quote doubling.
 #pragma once
 
 #include "delimfae/context.h"
 #include "delimfae/quotecopy.h"
 #include "delimfae/textstream.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 // Lines go only into a stream whose file is open for writing: a closed
 // stream would drop them when its buffer is written, and a reading stream's
@@ -17,70 +15,211 @@ inline bool streamTakesLines(const FaeContext& ctx) {
     return ctx.stream.lOpenState == TS_OPEN_WRITE;
 }
 
-// One line being written into the context's stream.
-class LineWriter {
-  public:
-    explicit LineWriter(FaeContext& ctx)
-        : stream_(ctx.stream), bComma_(ctx.wDelimMode == 1), bSeparator_(bComma_ ? ',' : '\t') {}
+// The texts of a line go into the stream's buffer straight, through a
+// cursor, as long as it lies at or before a limit: ROOM bytes before the
+// buffer's end, room for the separator, the opening quote, one block of a
+// copy with a doubled quote, and the closing quote. Past the limit the rest
+// of a text goes through tsPutChar, which writes the full buffer out only
+// when another byte must go in. Each operation here takes the cursor and
+// answers the cursor after what it put; the stream's fill follows it before
+// any tsPutChar.
+template <class Steps> struct TextPut {
+    static constexpr uint32_t ROOM = 32;
 
-    bool commaMode() const { return bComma_; }
+    static uint8_t* limit(TextStream& s) { return s.buffer + TS_BUFSIZE - ROOM; }
+    static void setFill(TextStream& s, const uint8_t* p) {
+        s.uwFill = static_cast<uint16_t>(p - s.buffer);
+    }
+    static uint8_t* cursor(TextStream& s) { return s.buffer + s.uwFill; }
+
+    static uint8_t* putChar(TextStream& s, uint8_t* dst, uint8_t b) {
+        setFill(s, dst);
+        tsPutChar(s, b);
+        return cursor(s);
+    }
+
+    // A text enclosed in quotes from dst (at most 1 byte past the limit)
+    // on, every double quote that is a character of its own doubled.
+    [[gnu::always_inline]] static uint8_t* quoted(TextStream& s, Steps steps, const uint8_t* src,
+                                                  uint8_t* dst) {
+        *dst++ = quoting::QUOTE;
+        const quotecopy::Progress r = steps.copyDoubling(src, dst, limit(s));
+        if (r.eStop == quotecopy::Stop::DONE) [[likely]] {
+            *r.dst = quoting::QUOTE;
+            return r.dst + 1;
+        }
+        return putChar(s, doubling(s, steps, r.src, r.dst), quoting::QUOTE);
+    }
+
+    [[gnu::noinline]] static uint8_t* quotedOutOfLine(TextStream& s, Steps steps,
+                                                      const uint8_t* src, uint8_t* dst) {
+        return quoted(s, steps, src, dst);
+    }
+
+    // Tab mode, a text that putByRule left unfinished: one that needs
+    // quotes is put again from dst on (nothing has been written out since),
+    // enclosed; at the limit the rest decides.
+    [[gnu::noinline]] static uint8_t* byRuleRest(TextStream& s, Steps steps, const uint8_t* text,
+                                                 uint8_t* dst, const quotecopy::Progress& r) {
+        if (r.eStop == quotecopy::Stop::QUOTES || steps.tailNeedsQuotes(r.src))
+            return quoted(s, steps, text, dst);
+        return doubling(s, steps, r.src, r.dst);
+    }
+
+    // Near the end of the buffer, which may be written out before the text
+    // is: whether it needs quotes is settled first.
+    [[gnu::noinline]] static uint8_t* nearEnd(TextStream& s, Steps steps, const uint8_t* src,
+                                              uint8_t* dst, bool bSeparator, uint8_t bSeparatorByte,
+                                              bool bComma) {
+        const bool bQuoted = bComma || src[0] == quoting::BLANK || steps.tailNeedsQuotes(src);
+        if (bSeparator)
+            dst = putChar(s, dst, bSeparatorByte);
+        if (bQuoted)
+            dst = putChar(s, dst, quoting::QUOTE);
+        dst = doubling(s, steps, src, dst);
+        if (bQuoted)
+            dst = putChar(s, dst, quoting::QUOTE);
+        return dst;
+    }
+
+    // The text from src on, each double quote that is a character of its
+    // own doubled, from dst on.
+    [[gnu::noinline]] static uint8_t* doubling(TextStream& s, Steps steps, const uint8_t* src,
+                                               uint8_t* dst) {
+        uint8_t* const lim = limit(s);
+        for (;;) {
+            if (dst < lim) {
+                const quotecopy::Progress r = steps.copyDoubling(src, dst, lim);
+                if (r.eStop == quotecopy::Stop::DONE)
+                    return r.dst;
+                src = r.src;
+                dst = r.dst;
+            }
+            setFill(s, dst);
+            while (cursor(s) >= lim) {
+                if (*src == 0)
+                    return cursor(s);
+                const uint8_t b = *src++;
+                tsPutChar(s, b);
+                if ((s.abClass[b] & CC_LEAD) && *src != 0)
+                    tsPutChar(s, *src++);
+                else if (b == quoting::QUOTE)
+                    tsPutChar(s, b);
+            }
+            dst = cursor(s);
+        }
+    }
+};
+
+// One line being written into the context's stream: in comma mode (kComma)
+// or tab mode, its characters stepped by Steps (quotecopy.h). The stream's
+// fill follows the writer's cursor at the end of the line and before any
+// tsPutChar.
+template <class Steps, bool kComma> class LineWriter {
+    using Put = TextPut<Steps>;
+    static constexpr uint8_t SEPARATOR = kComma ? ',' : '\t';
+
+  public:
+    LineWriter(FaeContext& ctx, Steps steps)
+        : stream_(ctx.stream), steps_(steps), lpPut_(Put::cursor(stream_)) {}
+
     // Columns begun on this line: the column of the last text put.
     int16_t column() const { return wColumn_; }
 
     // Empty columns up to the one before wFieldNum.
     void padTo(int16_t wFieldNum) {
-        while (wColumn_ + 1 < wFieldNum) {
-            if (wColumn_ != 0)
-                tsPutChar(stream_, bSeparator_);
-            ++wColumn_;
+        while (wColumn_ + 1 < wFieldNum)
+            [[unlikely]] {
+                if (wColumn_ != 0)
+                    lpPut_ = Put::putChar(stream_, lpPut_, SEPARATOR);
+                ++wColumn_;
+            }
+    }
+
+    // A zero-terminated text in the next column: in comma mode enclosed in
+    // quotes, in tab mode where the quoting rule asks for it. Every double
+    // quote that is a character of its own is doubled.
+    [[gnu::always_inline]] void putColumn(const char* lpText) {
+        TextStream& s = stream_;
+        const auto* src = reinterpret_cast<const uint8_t*>(lpText);
+        const bool bSeparator = wColumn_ != 0;
+        ++wColumn_;
+        uint8_t* dst = lpPut_;
+        // The one room check of a text that fits: the copies stop at the
+        // limit at the latest.
+        uint8_t* const lim = Put::limit(s);
+        if (dst > lim) [[unlikely]] {
+            lpPut_ = Put::nearEnd(s, steps_, src, dst, bSeparator, SEPARATOR, kComma);
+            return;
+        }
+        *dst = SEPARATOR;
+        dst += bSeparator ? 1 : 0;
+        if constexpr (kComma) {
+            lpPut_ = Put::quoted(s, steps_, src, dst);
+        } else {
+            const uint8_t bFirst = src[0];
+            if (bFirst == quoting::BLANK) [[unlikely]] {
+                lpPut_ = Put::quotedOutOfLine(s, steps_, src, dst);
+                return;
+            }
+            if (bFirst == 0) {
+                lpPut_ = dst;
+                return;
+            }
+            // The text is copied bare while nothing forces quotes.
+            const quotecopy::Progress r = steps_.putByRule(src, dst, lim);
+            if (r.eStop == quotecopy::Stop::DONE) [[likely]] {
+                lpPut_ = r.dst;
+                return;
+            }
+            lpPut_ = Put::byRuleRest(s, steps_, src, dst, r);
         }
     }
 
-    // A zero-terminated text in the next column, enclosed in quotes when
-    // asked; every double quote inside is doubled.
-    void putColumn(const char* lpText, bool bQuote) {
-        if (wColumn_ != 0)
-            tsPutChar(stream_, bSeparator_);
-        if (bQuote)
-            tsPutChar(stream_, '"');
-        putDoublingQuotes(reinterpret_cast<const uint8_t*>(lpText));
-        if (bQuote)
-            tsPutChar(stream_, '"');
-        ++wColumn_;
-    }
+    // The stream's fill at the cursor: what was put stays.
+    void keep() { Put::setFill(stream_, lpPut_); }
 
     void endLine() {
-        tsPutChar(stream_, '\r');
-        tsPutChar(stream_, '\n');
+        TextStream& s = stream_;
+        uint8_t* dst = lpPut_;
+        if (dst <= Put::limit(s)) [[likely]] {
+            dst[0] = '\r';
+            dst[1] = '\n';
+            Put::setFill(s, dst + 2);
+        } else {
+            Put::setFill(s, dst);
+            tsPutChar(s, '\r');
+            tsPutChar(s, '\n');
+        }
+        lpPut_ = Put::cursor(s);
     }
 
   private:
-    // What tsPutQuoted puts for the bytes before the zero, copied straight
-    // into the buffer as far as it has room for them doubled; near its end
-    // one byte goes through tsPutChar, so that a full buffer is written out
-    // only when another byte must go in.
-    void putDoublingQuotes(const uint8_t* p) {
-        TextStream& s = stream_;
-        uint32_t n = static_cast<uint32_t>(std::strlen(reinterpret_cast<const char*>(p)));
-        for (;;) {
-            const uint32_t uFill = s.uwFill;
-            const uint32_t uTake = std::min(n, (s.uwCapacity - uFill) / 2);
-            const uint8_t* const lpEnd = quotecopy::copyDoublingQuotes(s.buffer + uFill, p, uTake);
-            s.uwFill = static_cast<uint16_t>(lpEnd - s.buffer);
-            p += uTake;
-            n -= uTake;
-            if (n == 0)
-                return;
-            const uint8_t b = *p++;
-            --n;
-            if (b == '"')
-                tsPutChar(s, b);
-            tsPutChar(s, b);
-        }
-    }
-
     TextStream& stream_;
-    bool bComma_;
-    uint8_t bSeparator_;
+    Steps steps_;
+    uint8_t* lpPut_; // where the next byte of the line goes
     int16_t wColumn_ = 0;
 };
+
+// Runs fn (answering a status) with a LineWriter on the context's stream,
+// for its mode and stepping characters as the stream's class table says:
+// the ANSI code page taken when the file was opened. A line fn leaves
+// without endLine keeps what was put.
+template <class Fn> int16_t withLineWriter(FaeContext& ctx, Fn&& fn) {
+    using quotecopy::ByteSteps;
+    using quotecopy::CharSteps;
+    auto run = [&](auto&& line) -> int16_t {
+        const int16_t wStatus = fn(line);
+        line.keep();
+        return wStatus;
+    };
+    const CharSteps chars{ctx.stream.abClass};
+    if (ctx.wDelimMode == 1) {
+        if (ctx.stream.bLeadBytes)
+            return run(LineWriter<CharSteps, true>(ctx, chars));
+        return run(LineWriter<ByteSteps, true>(ctx, ByteSteps{}));
+    }
+    if (ctx.stream.bLeadBytes)
+        return run(LineWriter<CharSteps, false>(ctx, chars));
+    return run(LineWriter<ByteSteps, false>(ctx, ByteSteps{}));
+}

@@ -1,98 +1,265 @@
-// quotecopy.h - copying written text with every double quote doubled, 16
-// bytes at a time.
+// quotecopy.h - copying a written text into the stream's buffer: every
+// double quote that is a character of its own doubled, and in tab mode the
+// characters that force quotes found on the way, so that the text is read
+// once and its length found by the same pass.
 //
-// The length of the text is known beforehand, so no load reaches past its
-// last byte: a short rest is taken with two overlapping loads of 8 or 4
-// bytes, the rest of a longer text with one load that ends at its last
-// byte. Every store lies inside the room the caller gives.
+// Two ways of stepping, chosen once per line from the stream's class table:
+// ByteSteps where the ANSI code page has no lead bytes (every byte a
+// character, 16 bytes at a time) and CharSteps where it has them (a lead
+// byte and the byte after it go out as one character, exactly as the reader
+// takes them).
+//
+// A copy starts with dst at or before a limit and goes on while dst stays
+// before it; it stores no more than 16 bytes past the limit, so the caller
+// leaves that much room behind it.
 #pragma once
+
+#include "delimfae/quoting.h"
 
 #include <emmintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 namespace quotecopy {
 
-inline constexpr uint8_t QUOTE = '"';
+using quoting::BLANK;
+using quoting::QUOTE;
 
-// Bit i set when byte i of x is a double quote.
-inline unsigned quoteMask(__m128i x) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(QUOTE))));
+// Where a copy stopped.
+enum class Stop : uint8_t {
+    DONE,   // the whole text is written; dst is the end of what was written
+    LIMIT,  // dst reached the limit; src is the next character to copy
+    QUOTES, // putByRule: the text needs quotes, and is to be put enclosed
+};
+
+struct Progress {
+    const uint8_t* src;
+    uint8_t* dst;
+    Stop eStop;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUOTECOPY_UNCHECKED_LOADS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUOTECOPY_UNCHECKED_LOADS 1
+#endif
+#endif
+
+// 16 bytes from p on. The text may end before them: the load never reaches
+// into a page the text does not reach (see loadText), but it may pass the
+// end of the text's allocation, so the address checker must not see it.
+#ifdef QUOTECOPY_UNCHECKED_LOADS
+__attribute__((no_sanitize_address, noinline)) inline __m128i loadBlock(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#else
+inline __m128i loadBlock(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+inline constexpr uintptr_t PAGE = 4096;
+inline constexpr uint32_t BLOCK = 16;
+
+// The rare load whose 16 bytes would cross into the next page: made only
+// when the text goes on there, else the bytes up to the zero, zeros after.
+[[gnu::noinline]] inline __m128i loadAcrossPage(const uint8_t* p) {
+    const uintptr_t uInPage = PAGE - (reinterpret_cast<uintptr_t>(p) & (PAGE - 1));
+    alignas(16) uint8_t ab[BLOCK] = {};
+    for (uintptr_t i = 0; i < uInPage; ++i) {
+        ab[i] = p[i];
+        if (p[i] == 0)
+            return _mm_load_si128(reinterpret_cast<const __m128i*>(ab));
+    }
+    return loadBlock(p);
 }
 
-inline uint8_t* copyBytes(uint8_t* dst, const uint8_t* src, uint32_t n) {
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t b = src[i];
-        if (b == QUOTE)
+// 16 bytes of the zero-terminated text at p; what follows its zero is of
+// no account.
+inline __m128i loadText(const uint8_t* p) {
+    if ((reinterpret_cast<uintptr_t>(p) & (PAGE - 1)) <= PAGE - BLOCK) [[likely]]
+        return loadBlock(p);
+    return loadAcrossPage(p);
+}
+
+inline unsigned maskOf(__m128i x) {
+    return static_cast<unsigned>(_mm_movemask_epi8(x));
+}
+
+inline __m128i bytesEqual(__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+}
+
+// Bit i set when byte i of x is at most CR or a double quote or a comma:
+// the zero and every byte that forces quotes, and the few control bytes
+// that do not (1 to 8, 11 and 12), which forcingMask tells apart.
+inline unsigned stopCandidates(__m128i x) {
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8('\r')), x);
+    return maskOf(_mm_or_si128(low, _mm_or_si128(bytesEqual(x, QUOTE), bytesEqual(x, ','))));
+}
+
+// Bit i set when byte i of x forces quotes in tab mode.
+inline unsigned forcingMask(__m128i x) {
+    return maskOf(_mm_or_si128(
+        _mm_or_si128(bytesEqual(x, '\t'), bytesEqual(x, '\n')),
+        _mm_or_si128(_mm_or_si128(bytesEqual(x, '\r'), bytesEqual(x, ',')), bytesEqual(x, QUOTE))));
+}
+
+// What the block x of 16 bytes at src holds, for tab mode: only text that
+// goes on after it (MORE); the text's end at k with nothing that forces
+// quotes before it (END); or a byte that forces quotes, or the end after a
+// blank (FORCED). The text being judged begins at from.
+enum class Block : uint8_t { MORE, END, FORCED };
+
+inline Block classify(__m128i x, const uint8_t* src, const uint8_t* from, unsigned& k) {
+    const unsigned m = stopCandidates(x);
+    if (m == 0)
+        return Block::MORE;
+    const unsigned z = maskOf(bytesEqual(x, 0));
+    // The bytes of the text in this block: those before its zero.
+    const unsigned inText = z ? (z & (0u - z)) - 1 : ~0u;
+    if ((m & inText) && (forcingMask(x) & inText))
+        return Block::FORCED;
+    if (z == 0)
+        return Block::MORE; // control bytes that force nothing
+    k = static_cast<unsigned>(__builtin_ctz(z));
+    if (src + k == from)
+        return Block::END; // nothing to judge
+    return src[static_cast<int>(k) - 1] == BLANK ? Block::FORCED : Block::END;
+}
+
+// Where the ANSI code page has no lead bytes.
+struct ByteSteps {
+    // Tab mode: the text at src (not empty, not beginning with a blank)
+    // copied bare from dst on while nothing forces quotes. A text that ends
+    // within its first 16 bytes, holds no double quote but needs quotes is
+    // written enclosed at once.
+    Progress putByRule(const uint8_t* text, uint8_t* dst, const uint8_t* lim) const {
+        uint8_t* const start = dst;
+        const uint8_t* src = text;
+        for (;;) {
+            const __m128i x = loadText(src);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+            unsigned k = 0;
+            const Block eBlock = classify(x, src, text, k);
+            if (eBlock == Block::END) [[likely]]
+                return {src + k, dst + k, Stop::DONE};
+            if (eBlock == Block::FORCED)
+                return src == text ? putEnclosed(x, text, start) : Progress{src, dst, Stop::QUOTES};
+            src += BLOCK;
+            dst += BLOCK;
+            if (dst >= lim) {
+                if (*src != 0)
+                    return {src, dst, Stop::LIMIT};
+                return {src, dst, src[-1] != BLANK ? Stop::DONE : Stop::QUOTES};
+            }
+        }
+    }
+
+    // The first block x of a text that needs quotes: when the text ends in
+    // it without a double quote, written enclosed from dst on.
+    static Progress putEnclosed(__m128i x, const uint8_t* text, uint8_t* dst) {
+        const unsigned z = maskOf(bytesEqual(x, 0));
+        if (z == 0)
+            return {text, dst, Stop::QUOTES};
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(z));
+        if (maskOf(bytesEqual(x, QUOTE)) & ((1u << k) - 1))
+            return {text, dst, Stop::QUOTES};
+        *dst = QUOTE;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1), x);
+        dst[k + 1] = QUOTE;
+        return {text + k, dst + k + 2, Stop::DONE};
+    }
+
+    // Copies from src, each double quote doubled; stops at the zero or at
+    // the limit.
+    Progress copyDoubling(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
+        for (;;) {
+            const __m128i x = loadText(src);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+            const unsigned z = maskOf(bytesEqual(x, 0));
+            const unsigned m = z | maskOf(bytesEqual(x, QUOTE));
+            if (m == 0) {
+                src += BLOCK;
+                dst += BLOCK;
+            } else {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                if (z & (1u << k))
+                    return {src + k, dst + k, Stop::DONE};
+                // A quote: stored, and its double after it.
+                dst[k + 1] = QUOTE;
+                src += k + 1;
+                dst += k + 2;
+            }
+            if (dst >= lim)
+                return {src, dst, *src == 0 ? Stop::DONE : Stop::LIMIT};
+        }
+    }
+
+    // quoting::tailNeedsQuotes, 16 bytes at a time.
+    bool tailNeedsQuotes(const uint8_t* p) const {
+        for (const uint8_t* q = p;; q += BLOCK) {
+            unsigned k = 0;
+            const Block eBlock = classify(loadText(q), q, p, k);
+            if (eBlock != Block::MORE)
+                return eBlock == Block::FORCED;
+        }
+    }
+};
+
+// Where the ANSI code page has lead bytes: the reader's stepping, a
+// character at a time. Every byte but the zero may follow a lead byte.
+struct CharSteps {
+    const uint8_t* abClass;
+
+    Progress putByRule(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
+        bool bLastBlank = false;
+        while (dst < lim) {
+            const uint8_t b = *src;
+            const uint8_t c = abClass[b];
+            if (b == 0)
+                return {src, dst, bLastBlank ? Stop::QUOTES : Stop::DONE};
+            if (c & quoting::FORCES_QUOTES)
+                return {src, dst, Stop::QUOTES};
+            if ((c & CC_LEAD) && src[1] != 0) {
+                dst[0] = b;
+                dst[1] = src[1];
+                src += 2;
+                dst += 2;
+                bLastBlank = false;
+            } else {
+                *dst++ = b;
+                ++src;
+                bLastBlank = b == BLANK;
+            }
+        }
+        if (*src != 0)
+            return {src, dst, Stop::LIMIT};
+        return {src, dst, bLastBlank ? Stop::QUOTES : Stop::DONE};
+    }
+
+    Progress copyDoubling(const uint8_t* src, uint8_t* dst, const uint8_t* lim) const {
+        while (dst < lim) {
+            const uint8_t b = *src;
+            if (b == 0)
+                return {src, dst, Stop::DONE};
+            if ((abClass[b] & CC_LEAD) && src[1] != 0) {
+                dst[0] = b;
+                dst[1] = src[1];
+                src += 2;
+                dst += 2;
+                continue;
+            }
             *dst++ = b;
-        *dst++ = b;
+            if (b == QUOTE)
+                *dst++ = QUOTE;
+            ++src;
+        }
+        return {src, dst, *src == 0 ? Stop::DONE : Stop::LIMIT};
     }
-    return dst;
-}
 
-// The rest of fewer than 16 bytes: straight when it holds no quote, byte by
-// byte when it does.
-inline uint8_t* copyShort(uint8_t* dst, const uint8_t* src, uint32_t n) {
-    if (n >= 8) {
-        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + n - 8));
-        // The upper halves are zero and match no quote.
-        if ((quoteMask(a) | quoteMask(b)) == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), a);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + n - 8), b);
-            return dst + n;
-        }
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, src, 4);
-        std::memcpy(&b, src + n - 4, 4);
-        const __m128i x = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)),
-                                             _mm_cvtsi32_si128(static_cast<int>(b)));
-        if (quoteMask(x) == 0) {
-            std::memcpy(dst, &a, 4);
-            std::memcpy(dst + n - 4, &b, 4);
-            return dst + n;
-        }
-    }
-    return copyBytes(dst, src, n);
-}
-
-// Copies the n bytes at src to dst, each double quote doubled; answers the
-// end of what was written. dst must have room for 2 * n bytes.
-inline uint8_t* copyDoublingQuotes(uint8_t* dst, const uint8_t* src, uint32_t n) {
-    if (n < 16)
-        return copyShort(dst, src, n);
-    // While 16 bytes remain, the room left is at least twice that: a whole
-    // chunk can be stored before the quote in it is looked at.
-    const uint8_t* const end = src + n;
-    while (end - src >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-        const unsigned mask = quoteMask(x);
-        if (mask == 0) {
-            src += 16;
-            dst += 16;
-            continue;
-        }
-        const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-        dst += k;
-        *dst++ = QUOTE;
-        *dst++ = QUOTE;
-        src += k + 1;
-    }
-    const uint32_t rest = static_cast<uint32_t>(end - src);
-    if (rest == 0)
-        return dst;
-    // The last 16 bytes of the text, ending at its last byte. Without a
-    // quote among them the bytes before the rest went out unchanged, so
-    // they may be stored once more in place.
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
-    if (quoteMask(x) == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + rest - 16), x);
-        return dst + rest;
-    }
-    return copyShort(dst, src, rest);
-}
+    bool tailNeedsQuotes(const uint8_t* p) const { return quoting::tailNeedsQuotes(p, abClass); }
+};
 
 } // namespace quotecopy

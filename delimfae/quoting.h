@@ -1,21 +1,47 @@
 // quoting.h - when a written field or name must be enclosed in double
 // quotes.
 //
-// Tab mode encloses a text only when the rule asks for it; comma mode
-// encloses every supplied text whatever the rule says.
+// Tab mode encloses a text when it holds TAB, LF, CR, a double quote or a
+// comma, or begins or ends with a blank; comma mode encloses every supplied
+// text. The whole text up to its zero is judged. Characters are stepped as
+// the reader steps them: a lead byte of the ANSI code page and the byte
+// after it are one character that matches none of these; a lead byte right
+// before the zero stands alone.
 #pragma once
 
-#include "sepatext/faehost.h"
+#include "delimfae/textstream.h"
 
 #include <cstdint>
 
-// True when the zero-terminated text holds TAB, LF, CR, a double quote or a
-// comma, or begins or ends with a blank, looking at no more than lLimit
-// characters. A double-byte character of the ANSI code page is one
-// character and matches none of these. A null text, an empty one and a
-// limit of 0 need no quotes.
-bool needsQuotes(const char* lpText, uint32_t lLimit);
+namespace quoting {
 
-// needsQuotes of a host's field: only text fields (wType 1) with a nonzero
-// lDataSize are examined, lDataSize being the limit.
-bool fieldNeedsQuotes(const FieldValue& value);
+inline constexpr uint8_t BLANK = ' ';
+inline constexpr uint8_t QUOTE = '"';
+
+// The classes (TextStream::abClass) of the bytes that force quotes in tab
+// mode wherever they stand.
+inline constexpr uint8_t FORCES_QUOTES = CC_LINE | CC_QUOTE | CC_COMMA | CC_TAB;
+
+// True when a character of the text from p on (p at a character boundary)
+// forces quotes, or its last character is a blank. With a first character
+// that is not a blank this is the whole rule.
+inline bool tailNeedsQuotes(const uint8_t* p, const uint8_t* abClass) {
+    bool bLastBlank = false;
+    for (;;) {
+        const uint8_t b = *p;
+        if (b == 0)
+            return bLastBlank;
+        const uint8_t c = abClass[b];
+        if (c & FORCES_QUOTES)
+            return true;
+        if ((c & CC_LEAD) && p[1] != 0) {
+            p += 2;
+            bLastBlank = false;
+        } else {
+            ++p;
+            bLastBlank = b == BLANK;
+        }
+    }
+}
+
+} // namespace quoting

@@ -90,9 +90,13 @@ uint32_t sniffFormat(FaeInstance*, const FileSpec& fileSpec) {
     int32_t scanned = 0;
     if (want != 0) {
         // The stream's buffer holds the sample; nothing else reads it now.
-        const int16_t got = fsread(s.hFsFile, s.buffer, static_cast<uint16_t>(want));
-        checkTransfer(s.hFsFile, got, LINE_SAMPLE_READ);
-        scanned = static_cast<int32_t>(static_cast<uint16_t>(got)) - SAMPLE_LOOKAHEAD;
+        // A file shorter than its size at the open has changed under us.
+        uint16_t got = 0;
+        checkFileOp(s.hFsFile, fsreadcount(s.hFsFile, s.buffer, static_cast<uint16_t>(want), &got),
+                    LINE_SAMPLE_READ);
+        if (got != want)
+            failFile(s.hFsFile, FILE_CHANGED, LINE_SAMPLE_READ);
+        scanned = static_cast<int32_t>(got) - SAMPLE_LOOKAHEAD;
     }
     closeStream();
     if (scanned <= 0)

@@ -2,7 +2,6 @@
 // text, its fields pulled from the host one at a time.
 #include "delimfae/frame.h"
 #include "delimfae/linewriter.h"
-#include "delimfae/quoting.h"
 
 extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lpfnSupplyField) {
     if (!lpfnSupplyField)
@@ -10,22 +9,23 @@ extern "C" int16_t FAE_CALL putRecordFAE(FaeInstance* lpInst, SupplyFieldProc lp
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         if (!streamTakesLines(ctx))
             return paramErr;
-        LineWriter line(ctx);
-        FieldValue* lpValue = nullptr;
-        for (;;) {
-            const int16_t wResult = lpfnSupplyField(&lpValue, 0, 0, CPTOKEN_DOS);
-            // The column the host names pads the line, also with the end
-            // of the record. A host that leaves no field supplies nothing:
-            // the line ends there.
-            if (lpValue)
-                line.padTo(lpValue->wFieldNum);
-            if (wResult == END_OF_RECORD || !lpValue) {
-                line.endLine();
-                return 0;
+        return withLineWriter(ctx, [&](auto& line) -> int16_t {
+            FieldValue* lpValue = nullptr;
+            for (;;) {
+                const int16_t wResult = lpfnSupplyField(&lpValue, 0, 0, CPTOKEN_DOS);
+                // The column the host names pads the line, also with the
+                // end of the record. A host that leaves no field supplies
+                // nothing: the line ends there.
+                if (lpValue)
+                    line.padTo(lpValue->wFieldNum);
+                if (wResult == END_OF_RECORD || !lpValue) {
+                    line.endLine();
+                    return 0;
+                }
+                // The whole text is written and, in tab mode, judged,
+                // whatever wType and lDataSize say.
+                line.putColumn(lpValue->lpText ? lpValue->lpText : "");
             }
-            const char* lpText = lpValue->lpText ? lpValue->lpText : "";
-            const bool bQuote = line.commaMode() || fieldNeedsQuotes(*lpValue);
-            line.putColumn(lpText, bQuote);
-        }
+        });
     });
 }

@@ -52,7 +52,10 @@ void setFastEnd(TextStream& s) {
 }
 
 // Reads the next block from the cursor's byte on. A stream without a file
-// reads as an empty one.
+// reads as an empty one. Only the bytes the file had when it was opened
+// are read (lFileSize): a file that grew since is read as it was then, and
+// one that ended before that size fails the call with FILE_CHANGED rather
+// than passing a cut file off as a whole one.
 void refill(TextStream& s) {
     if (!s.hFsFile) {
         s.uwBytesRead = 0;
@@ -60,20 +63,49 @@ void refill(TextStream& s) {
         s.lpDataEnd = s.buffer;
         return;
     }
-    // Step back over the bytes not yet consumed. Should that fail, the read
-    // would skip them: the failure ends the call instead.
+    const MemHandle h = s.hFsFile;
+    // Back to the cursor's byte, over the bytes not yet consumed. The move
+    // goes to the cursor's offset from the start rather than back from
+    // where the last read left the file: a read that failed part way has
+    // moved the file on, and a later call must still read on from the
+    // cursor. Should the move fail, the read would skip bytes: the failure
+    // ends the call instead.
     if (s.lpRefill)
-        checkFileOp(
-            s.hFsFile,
-            fsseek(s.hFsFile, static_cast<int32_t>(s.lpCursor - s.lpBufEnd), FS_FROM_CURRENT),
-            LINE_REFILL);
-    s.lReadPos = static_cast<uint32_t>(fstell(s.hFsFile));
-    const int16_t got = fsread(s.hFsFile, s.buffer, TS_BUFSIZE);
-    checkTransfer(s.hFsFile, got, LINE_REFILL);
-    s.uwBytesRead = static_cast<uint16_t>(got);
+        checkFileOp(h, fsseek(h, static_cast<int32_t>(tsBytePos(s)), FS_FROM_START), LINE_REFILL);
+    // The position places the block in the file, for the progress and for
+    // what is left of the file to read. The stream takes it only once the
+    // block is read: until then the cursor belongs to the block before.
+    const auto lReadPos = static_cast<uint32_t>(fstell(h));
+    checkFileQuery(h, LINE_REFILL);
+    const uint32_t lLeft = s.lFileSize > lReadPos ? s.lFileSize - lReadPos : 0;
+    const auto uwWanted = static_cast<uint16_t>(lLeft < TS_BUFSIZE ? lLeft : TS_BUFSIZE);
+    uint16_t uwGot = 0;
+    if (uwWanted != 0)
+        checkFileOp(h, fsreadcount(h, s.buffer, uwWanted, &uwGot), LINE_REFILL);
+    if (uwGot != uwWanted)
+        failFile(h, FILE_CHANGED, LINE_REFILL);
+    s.lReadPos = lReadPos;
+    s.uwBytesRead = uwGot;
     s.lpCursor = s.buffer;
     s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;
     s.lpDataEnd = s.buffer + s.uwBytesRead;
+}
+
+// Writes the first uwFill bytes of the buffer. Bytes a failed write did
+// not put out stay pending at the buffer's start, exactly those, so that a
+// later flush (a close tried again) writes each byte once.
+void writePending(TextStream& s, int16_t wLine) {
+    uint16_t uwWritten = 0;
+    const int16_t wResult = fswritecount(s.hFsFile, s.buffer, s.uwFill, &uwWritten);
+    if (uwWritten > s.uwFill)
+        uwWritten = s.uwFill;
+    std::memmove(s.buffer, s.buffer + uwWritten, s.uwFill - uwWritten);
+    s.uwFill = static_cast<uint16_t>(s.uwFill - uwWritten);
+    checkFileOp(s.hFsFile, wResult, wLine);
+    // A write that answered success for fewer bytes leaves them pending
+    // as well; the disk took no more.
+    if (s.uwFill != 0)
+        failFile(s.hFsFile, dskFulErr, wLine);
 }
 
 } // namespace
@@ -169,21 +201,11 @@ void skipLines(TextStream& s, uint32_t lCount) {
 }
 
 void tsWriteFull(TextStream& s) {
-    checkTransfer(s.hFsFile, fswrite(s.hFsFile, s.buffer, s.uwCapacity), LINE_PUTCHAR);
-    s.uwFill = 0;
-}
-
-void tsPutQuoted(TextStream& s, const uint8_t* lpBytes, uint32_t uLen) {
-    for (uint32_t i = 0; i < uLen; ++i) {
-        if (lpBytes[i] == '"')
-            tsPutChar(s, '"');
-        tsPutChar(s, lpBytes[i]);
-    }
+    writePending(s, LINE_PUTCHAR);
 }
 
 void tsFlush(TextStream& s) {
     if (s.uwFill == 0)
         return;
-    checkTransfer(s.hFsFile, fswrite(s.hFsFile, s.buffer, s.uwFill), LINE_FLUSH);
-    s.uwFill = 0;
+    writePending(s, LINE_FLUSH);
 }

@@ -126,7 +126,5 @@ inline void tsPutChar(TextStream& s, uint8_t b) {
     s.buffer[s.uwFill++] = b;
 }
 
-// Puts the bytes, each double quote doubled; no enclosing quotes.
-void tsPutQuoted(TextStream& s, const uint8_t* lpBytes, uint32_t uLen);
 // Writes out the bytes waiting in the buffer (check line 1962).
 void tsFlush(TextStream& s);

@@ -8,20 +8,23 @@
 
 #include "win32.h"
 
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
 
 // Operations whose failure a test can arrange.
 enum PlatformFaultOp {
-    PLATFORM_FAULT_ALLOC = 0,   // GlobalAlloc
-    PLATFORM_FAULT_REALLOC = 1, // GlobalReAlloc
-    PLATFORM_FAULT_LOCK = 2,    // GlobalLock
-    PLATFORM_FAULT_READ = 3,    // ReadFile
-    PLATFORM_FAULT_WRITE = 4,   // WriteFile
-    PLATFORM_FAULT_SEEK = 5,    // SetFilePointer
-    PLATFORM_FAULT_OPEN = 6,    // CreateFileA
-    PLATFORM_FAULT_COUNT = 7
+    PLATFORM_FAULT_ALLOC = 0,    // GlobalAlloc
+    PLATFORM_FAULT_REALLOC = 1,  // GlobalReAlloc
+    PLATFORM_FAULT_LOCK = 2,     // GlobalLock
+    PLATFORM_FAULT_READ = 3,     // ReadFile
+    PLATFORM_FAULT_WRITE = 4,    // WriteFile
+    PLATFORM_FAULT_SEEK = 5,     // SetFilePointer
+    PLATFORM_FAULT_OPEN = 6,     // CreateFileA
+    PLATFORM_FAULT_TABLE = 7,    // the memory for a new slot of a handle table
+    PLATFORM_FAULT_CODEPAGE = 8, // the memory for a code page made on first use
+    PLATFORM_FAULT_COUNT = 9
 };
 
 // True when this platform can inject faults.
@@ -29,6 +32,11 @@ bool platformTestFaultsSupported();
 // Make the nth call (1 = the next one) of op from now on fail with the
 // Win32 error dwError. Returns false where faults are not supported.
 bool platformTestInjectFault(PlatformFaultOp op, uint32_t nth, DWORD dwError);
+// The same for a transfer (PLATFORM_FAULT_READ or PLATFORM_FAULT_WRITE)
+// that first moves up to uBytes bytes, as a disk that fills up part way
+// through a write does, and then fails with dwError.
+bool platformTestInjectPartialFault(PlatformFaultOp op, uint32_t nth, uint32_t uBytes,
+                                    DWORD dwError);
 // Forget every arranged fault.
 void platformTestClearFaults();
 
@@ -49,4 +57,17 @@ void platformTestSetMovingRealloc(bool bMove);
 // Name the file LoadLibraryA loads for "CONVHOST.DLL" (null: the default).
 // Returns false where the platform's own search applies.
 bool platformTestSetHostLibrary(const char* lpszPath);
+
+// Keep files in memory instead of on disk (true), or go back to the disk
+// (false); either way the files kept so far are forgotten. While on, every
+// file opened, created or deleted by name is kept in memory (the fuzz
+// targets run so). Offered by our POSIX layer; false where it is not.
+bool platformTestServeFilesFromMemory(bool bOn);
+// Sets the bytes of a file kept in memory, creating it; also while it is
+// held open, as another program may change a file on disk. False when
+// files are not kept in memory.
+bool platformTestSetMemoryFile(const char* lpszName, const void* lpBytes, size_t uSize);
+// Copies up to uCapacity bytes of a file kept in memory; its size, or -1
+// when there is no such file.
+int64_t platformTestGetMemoryFile(const char* lpszName, void* lpOut, size_t uCapacity);
 }

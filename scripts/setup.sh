@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need on a Debian machine, when it is
 # missing: the i386 architecture, g++ multilib, the mingw-w64 i686 cross
-# compiler, wine32, the GoogleTest sources, CMake, Python 3, libcsv and the
-# ja_JP.UTF-8 locale. Safe to run again; does nothing when all is there.
+# compiler, wine32, the GoogleTest sources, CMake, Ninja, Python 3, libcsv,
+# clang with its i386 runtime (libFuzzer and the sanitizers, for the fuzz
+# targets) and the ja_JP.UTF-8 locale. Safe to run again; does nothing when
+# all is there.
 set -euo pipefail
 
 need=()
@@ -18,6 +20,15 @@ have_cmd wine || need+=(wine)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 have_pkg libcsv-dev:i386 || need+=(libcsv-dev:i386)
 have_pkg locales || need+=(locales)
+have_cmd ninja || need+=(ninja-build)
+# The fuzz targets: clang, and libFuzzer for i386, which Debian ships in
+# libclang-rt-N-dev (pulled in by libclang-rt-dev).
+have_cmd clang || need+=(clang)
+fuzzer_rt() {
+    local dir
+    dir=$(clang -m32 -print-runtime-dir 2>/dev/null) && [ -f "$dir/libclang_rt.fuzzer-i386.a" ]
+}
+have_cmd clang && fuzzer_rt || need+=(libclang-rt-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
     SUDO=""

@@ -46,9 +46,10 @@ enum : int16_t {
 enum : int16_t { FS_FROM_START = 0, FS_FROM_CURRENT = 1, FS_FROM_END = 2 };
 
 // A new closed record for name. A name of FS_NAME_SIZE bytes or more is not
-// cut: the record keeps an empty name and its open, create and delete fail
-// with ERROR_FILENAME_EXCED_RANGE (206); without a name they fail with
-// ERROR_INVALID_PARAMETER (paramErr).
+// cut for use: the record's open, create and delete fail with
+// ERROR_FILENAME_EXCED_RANGE (206), and szFileName keeps only the name's
+// start followed by "...", so that a report can say which file it was.
+// Without a name they fail with ERROR_INVALID_PARAMETER (paramErr).
 MemHandle fsnew(const char* name, int16_t wTagA, int32_t lTagB, int32_t lTagD, int16_t wTagC);
 int16_t fsopen(MemHandle hFile, int16_t wMode);
 int16_t fscreate(MemHandle hFile, int32_t lUnused1, int32_t lUnused2);
@@ -63,6 +64,15 @@ int16_t fsread(MemHandle hFile, void* lpBuf, uint16_t uwLen);
 int16_t fswrite(MemHandle hFile, const void* lpBuf, uint16_t uwLen);
 int32_t fsread32(MemHandle hFile, void* lpBuf, int32_t lLen);
 int32_t fswrite32(MemHandle hFile, const void* lpBuf, int32_t lLen);
+// The same transfers with the outcome and the count apart, since one 16-bit
+// answer cannot carry both: the result code (0 when the transfer
+// succeeded, never 0 when it failed, also for a record that could not be
+// locked), and through the last argument the bytes moved, also by a
+// transfer that failed part way (a disk that filled up).
+int16_t fsreadcount(MemHandle hFile, void* lpBuf, uint16_t uwLen, uint16_t* lpuwRead);
+int16_t fswritecount(MemHandle hFile, const void* lpBuf, uint16_t uwLen, uint16_t* lpuwWritten);
 int16_t fsseek(MemHandle hFile, int32_t lDistance, int16_t wOrigin);
 int32_t fstell(MemHandle hFile);
+// The size; 0xFFFFFFFF with a stored failure when it cannot be had, with
+// FILE_TOO_LARGE stored for a file of 4 GiB or more.
 uint32_t fsgeteof(MemHandle hFile);

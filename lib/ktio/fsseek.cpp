@@ -12,8 +12,10 @@ int16_t fsseek(MemHandle hFile, int32_t lDistance, int16_t wOrigin) {
     FsFile* f = lock.get();
     if (!f)
         return fsgeterr();
-    const DWORD moved = SetFilePointer(f->hWinFile, lDistance, nullptr,
-                                       static_cast<DWORD>(static_cast<int32_t>(wOrigin)));
-    KT_ASSERT(moved != 0xFFFFFFFFu, "moved != 0xFFFFFFFF", FSSEEK_PATH, 38);
-    return fsstore(f, fsresult(moved != INVALID_SET_FILE_POINTER));
+    DWORD moved;
+    const bool bMoved = fsmove(f->hWinFile, lDistance, nullptr,
+                               static_cast<DWORD>(static_cast<int32_t>(wOrigin)), &moved);
+    // A move to the position 0xFFFFFFFF is no failure.
+    KT_ASSERT(bMoved, "moved != 0xFFFFFFFF", FSSEEK_PATH, 38);
+    return fsstore(f, fsresult(bMoved));
 }

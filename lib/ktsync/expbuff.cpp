@@ -8,13 +8,9 @@
 
 namespace {
 
-constexpr uint32_t LENGTH_WORD = 4;
-constexpr uint64_t MAX_GROWN_DATA = KTMAXGROWN - LENGTH_WORD;
-
-void setLength(char* lpBlock, uint64_t len) {
-    const auto len32 = static_cast<uint32_t>(len);
-    std::memcpy(lpBlock, &len32, LENGTH_WORD);
-}
+// Largest data length a growth may produce (a block's length word is 4
+// bytes).
+constexpr uint64_t MAX_GROWN_DATA = KTMAXGROWN - 4;
 
 // Takes a new or grown block into the buffer, locked. A null handle goes
 // through the lock and measure as well (with their dialogs) and leaves the
@@ -99,27 +95,5 @@ int16_t gbreserve(GrowBuffer* lpBuf, uint32_t n) {
 MemHandle expbuff(MemHandle theHdl, uint32_t newSize) {
     KT_ASSERT(theHdl != nullptr, "theHdl != NULL", EXPBUFF_PATH, 34);
     // "newSize >= 0" (line 35) holds for every unsigned count.
-    const uint32_t len = memlength(theHdl);
-    const uint64_t newLen = uint64_t{len} + newSize;
-    if (newLen > MAX_GROWN_DATA)
-        return nullptr;
-    HGLOBAL hNew = nullptr;
-    if (theHdl)
-        hNew = GlobalReAlloc(theHdl, static_cast<SIZE_T>(newLen + LENGTH_WORD), 0);
-    else
-        SetLastError(ERROR_INVALID_HANDLE);
-    KT_ASSERT(hNew != nullptr, "hNew != NULL", EXPBUFF_PATH, 41);
-    if (!hNew)
-        return nullptr;
-    char* pb = static_cast<char*>(GlobalLock(hNew));
-    KT_ASSERT(pb != nullptr, "pb != NULL", EXPBUFF_PATH, 46);
-    // A grown block that cannot be locked keeps its old length word and
-    // content; the growth is reported as failed.
-    if (!pb)
-        return nullptr;
-    setLength(pb, newLen);
-    std::memset(pb + LENGTH_WORD + len, 0, newSize);
-    GlobalUnlock(hNew);
-    SetLastError(ERROR_SUCCESS);
-    return hNew;
+    return memgrow(theHdl, newSize, nullptr, MemGrowSite{EXPBUFF_PATH, 41, 46});
 }

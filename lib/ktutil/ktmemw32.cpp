@@ -93,6 +93,35 @@ uint32_t memlength(MemHandle h) {
     return len;
 }
 
+MemHandle memgrow(MemHandle h, uint32_t uAdded, const void* lpAdded, const MemGrowSite& site) {
+    const uint32_t len = memlength(h);
+    const uint64_t newLen = uint64_t{len} + uAdded;
+    if (newLen > MAX_GROWN_DATA)
+        return nullptr;
+    HGLOBAL hNew = nullptr;
+    if (h)
+        hNew = GlobalReAlloc(h, static_cast<SIZE_T>(newLen + LENGTH_WORD), 0);
+    else
+        SetLastError(ERROR_INVALID_HANDLE);
+    KT_ASSERT(hNew != nullptr, "hNew != NULL", site.lpszPath, site.wReallocLine);
+    if (!hNew)
+        return nullptr;
+    char* pb = static_cast<char*>(GlobalLock(hNew));
+    KT_ASSERT(pb != nullptr, "pb != NULL", site.lpszPath, site.wLockLine);
+    // A grown block that cannot be locked keeps its old length word, so its
+    // data reads as before; the caller is told that the growth failed.
+    if (!pb)
+        return nullptr;
+    writeLength(pb, static_cast<uint32_t>(newLen));
+    if (lpAdded)
+        std::memcpy(pb + LENGTH_WORD + len, lpAdded, uAdded);
+    else
+        std::memset(pb + LENGTH_WORD + len, 0, uAdded);
+    GlobalUnlock(hNew);
+    SetLastError(ERROR_SUCCESS);
+    return hNew;
+}
+
 MemHandle memappend(const void* d, MemHandle h, int32_t l) {
     KT_ASSERT(h != nullptr, "h != NULL", KTMEM_PATH, 95);
     KT_ASSERT(d != nullptr, "d != NULL", KTMEM_PATH, 96);
@@ -101,27 +130,5 @@ MemHandle memappend(const void* d, MemHandle h, int32_t l) {
     // appended: the block stays as it was.
     if (!d || l < 0)
         return nullptr;
-    const uint32_t len = memlength(h);
-    const uint64_t newLen = uint64_t{len} + static_cast<uint32_t>(l);
-    if (newLen > MAX_GROWN_DATA)
-        return nullptr;
-    HGLOBAL hNew = nullptr;
-    if (h)
-        hNew = GlobalReAlloc(h, static_cast<SIZE_T>(newLen + LENGTH_WORD), 0);
-    else
-        SetLastError(ERROR_INVALID_HANDLE);
-    KT_ASSERT(hNew != nullptr, "hNew != NULL", KTMEM_PATH, 103);
-    if (!hNew)
-        return nullptr;
-    char* pb = static_cast<char*>(GlobalLock(hNew));
-    KT_ASSERT(pb != nullptr, "pb != NULL", KTMEM_PATH, 108);
-    // A grown block that cannot be locked keeps its old length word, so its
-    // data reads as before; the caller is told that the append failed.
-    if (!pb)
-        return nullptr;
-    writeLength(pb, static_cast<uint32_t>(newLen));
-    std::memcpy(pb + LENGTH_WORD + len, d, static_cast<size_t>(l));
-    GlobalUnlock(hNew);
-    SetLastError(ERROR_SUCCESS);
-    return hNew;
+    return memgrow(h, static_cast<uint32_t>(l), d, MemGrowSite{KTMEM_PATH, 103, 108});
 }

@@ -28,6 +28,8 @@ int16_t fsmaperr(DWORD dwWinError) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return memFullErr;
+    case ERROR_FILE_TOO_LARGE: // beyond the 32-bit offsets of the file layer
+        return FILE_TOO_LARGE;
     default:
         return static_cast<int16_t>(dwWinError & 0xFFFFu);
     }

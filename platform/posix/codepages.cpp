@@ -1,6 +1,8 @@
 // codepages.cpp - making code pages from what iconv knows.
 #include "platform/posix/codepages.h"
 
+#include "platform/posix/faults.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -155,6 +157,11 @@ void closeIconv(CodePage& cp) {
     cp.cdToUtf16 = cp.cdFromUtf16 = kNoIconv;
 }
 
+// Thrown when a page cannot be made for want of memory (or of descriptors
+// for iconv): that says nothing of whether the page exists.
+struct NoRoomForPage {};
+
+// The page; null when iconv does not know it or it is not usable.
 std::unique_ptr<CodePage> makeCodePage(UINT uNumber) {
     if (std::find(std::begin(kWidePages), std::end(kWidePages), uNumber) != std::end(kWidePages))
         return nullptr;
@@ -164,12 +171,21 @@ std::unique_ptr<CodePage> makeCodePage(UINT uNumber) {
         if (n.uNumber == uNumber)
             std::snprintf(szName, sizeof szName, "%s", n.lpszName);
     }
+    if (platformFaultFires(PLATFORM_FAULT_CODEPAGE))
+        throw NoRoomForPage{};
     auto cp = std::make_unique<CodePage>();
     cp->uNumber = uNumber;
     cp->cdToUtf16 = iconv_open("UTF-16LE", szName);
+    const int errTo = errno;
     cp->cdFromUtf16 = iconv_open(szName, "UTF-16LE");
+    const int errFrom = errno;
     if (cp->cdToUtf16 == kNoIconv || cp->cdFromUtf16 == kNoIconv) {
         closeIconv(*cp);
+        // iconv answers EINVAL for a conversion it does not offer; anything
+        // else is a want of resources.
+        if ((cp->cdToUtf16 == kNoIconv && errTo != EINVAL) ||
+            (cp->cdFromUtf16 == kNoIconv && errFrom != EINVAL))
+            throw NoRoomForPage{};
         return nullptr;
     }
     if (uNumber == CP_UTF8) {
@@ -262,8 +278,13 @@ const CodePage* platformCodePage(UINT uCodePage) {
         const CodePage* cp = it->second.get();
         if (cp)
             g_lastPage.store(cp, std::memory_order_release);
+        else
+            SetLastError(ERROR_INVALID_PARAMETER);
         return cp;
     } catch (...) {
-        return nullptr; // no memory to make the page now
+        // No memory to make the page now; nothing is kept, so that a later
+        // call tries again.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
 }

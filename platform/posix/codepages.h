@@ -88,8 +88,10 @@ struct CodePage {
 };
 
 // The code page a number names, CP_ACP, CP_OEMCP, CP_MACCP and
-// CP_THREAD_ACP resolved; null when iconv does not know it. Pages are made
-// on first use and kept for the life of the process.
+// CP_THREAD_ACP resolved. Null with the last error set when there is none:
+// ERROR_INVALID_PARAMETER when iconv does not know it,
+// ERROR_NOT_ENOUGH_MEMORY when it cannot be made now for want of memory.
+// Pages are made on first use and kept for the life of the process.
 const CodePage* platformCodePage(UINT uCodePage);
 
 // The ANSI and OEM code pages the process locale names.

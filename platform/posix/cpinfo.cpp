@@ -6,11 +6,13 @@
 extern "C" {
 
 BOOL WINAPI GetCPInfo(UINT uCodePage, LPCPINFO lpCPInfo) {
-    const CodePage* cp = platformCodePage(uCodePage);
-    if (!cp || !lpCPInfo) {
+    if (!lpCPInfo) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const CodePage* cp = platformCodePage(uCodePage);
+    if (!cp)
+        return FALSE; // the last error says why
     lpCPInfo->MaxCharSize = cp->uMaxCharSize;
     lpCPInfo->DefaultChar[0] = cp->abDefault[0];
     lpCPInfo->DefaultChar[1] = cp->abDefault[1];

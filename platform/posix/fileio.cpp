@@ -8,6 +8,7 @@
 // else. Pipes and other devices use the descriptor's own position.
 #include "platform/posix/errnomap.h"
 #include "platform/posix/faults.h"
+#include "platform/posix/memfiles.h"
 #include "platform/posix/openfile.h"
 #include "platform/posix/win32_api.h"
 
@@ -40,11 +41,23 @@ std::shared_ptr<OpenFile> fileFor(HANDLE h, DWORD dwNeeded) {
 // One transfer of up to n bytes: read or write at the descriptor's
 // position, pread or pwrite at pos.
 ssize_t readAt(const OpenFile& f, unsigned char* p, size_t n, int64_t pos) {
+    if (f.mem)
+        return platformMemoryRead(*f.mem, p, n, pos);
     return f.bSeekable ? pread(f.fd, p, n, pos) : read(f.fd, p, n);
 }
 
 ssize_t writeAt(const OpenFile& f, const unsigned char* p, size_t n, int64_t pos) {
+    if (f.mem)
+        return platformMemoryWrite(*f.mem, p, n, pos);
     return f.bSeekable ? pwrite(f.fd, p, n, pos) : write(f.fd, p, n);
+}
+
+// The size of the file, or -1 with errno set.
+int64_t sizeOf(const OpenFile& f) {
+    if (f.mem)
+        return platformMemorySize(*f.mem);
+    struct stat st;
+    return fstat(f.fd, &st) == 0 ? st.st_size : -1;
 }
 
 // The result of a successful move to target.
@@ -72,8 +85,11 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
                      LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
-    if (platformFaultFires(PLATFORM_FAULT_READ))
-        return FALSE;
+    DWORD dwFault;
+    const auto uLimit = static_cast<DWORD>(
+        platformTransferLimit(PLATFORM_FAULT_READ, nNumberOfBytesToRead, &dwFault));
+    if (dwFault != ERROR_SUCCESS && uLimit == 0)
+        return fail(dwFault);
     // Only synchronous transfers that report their count are offered.
     if (lpOverlapped || !lpNumberOfBytesRead || (!lpBuffer && nNumberOfBytesToRead))
         return fail(ERROR_INVALID_PARAMETER);
@@ -84,8 +100,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     const std::lock_guard<std::mutex> lock(f->positionLock);
     DWORD done = 0;
     DWORD dwError = ERROR_SUCCESS;
-    while (done < nNumberOfBytesToRead) {
-        const ssize_t n = readAt(*f, p + done, nNumberOfBytesToRead - done, f->llPosition + done);
+    while (done < uLimit) {
+        const ssize_t n = readAt(*f, p + done, uLimit - done, f->llPosition + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -100,6 +116,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
     }
     f->llPosition += done;
     *lpNumberOfBytesRead = done;
+    if (dwError == ERROR_SUCCESS)
+        dwError = dwFault; // a fault arranged part way through
     return dwError == ERROR_SUCCESS ? TRUE : fail(dwError);
 }
 
@@ -107,8 +125,11 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
-    if (platformFaultFires(PLATFORM_FAULT_WRITE))
-        return FALSE;
+    DWORD dwFault;
+    const auto uLimit = static_cast<DWORD>(
+        platformTransferLimit(PLATFORM_FAULT_WRITE, nNumberOfBytesToWrite, &dwFault));
+    if (dwFault != ERROR_SUCCESS && uLimit == 0)
+        return fail(dwFault);
     if (lpOverlapped || !lpNumberOfBytesWritten || (!lpBuffer && nNumberOfBytesToWrite))
         return fail(ERROR_INVALID_PARAMETER);
     const std::shared_ptr<OpenFile> f = fileFor(hFile, GENERIC_WRITE);
@@ -120,8 +141,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     DWORD dwError = ERROR_SUCCESS;
     // A short write is continued until everything is written or an error
     // stops it.
-    while (done < nNumberOfBytesToWrite) {
-        const ssize_t n = writeAt(*f, p + done, nNumberOfBytesToWrite - done, f->llPosition + done);
+    while (done < uLimit) {
+        const ssize_t n = writeAt(*f, p + done, uLimit - done, f->llPosition + done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -132,6 +153,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     f->llPosition += done;
     *lpNumberOfBytesWritten = done;
+    if (dwError == ERROR_SUCCESS)
+        dwError = dwFault; // a fault arranged part way through
     return dwError == ERROR_SUCCESS ? TRUE : fail(dwError);
 }
 
@@ -158,11 +181,9 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
     case FILE_CURRENT:
         origin = f->bSeekable ? f->llPosition : lseek(f->fd, 0, SEEK_CUR);
         break;
-    case FILE_END: {
-        struct stat st;
-        origin = fstat(f->fd, &st) == 0 ? st.st_size : -1;
+    case FILE_END:
+        origin = sizeOf(*f);
         break;
-    }
     default:
         return seekFailed(ERROR_INVALID_PARAMETER);
     }
@@ -178,7 +199,8 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         return seekFailed(ERROR_INVALID_PARAMETER);
     // A position within 4 GiB every seekable file may take; beyond that
     // the system says whether the file can (and a pipe never can).
-    if ((!f->bSeekable || target > int64_t{0xFFFFFFFF}) && lseek(f->fd, target, SEEK_SET) < 0)
+    if (!f->mem && (!f->bSeekable || target > int64_t{0xFFFFFFFF}) &&
+        lseek(f->fd, target, SEEK_SET) < 0)
         return seekFailed(win32ErrorFromErrno(errno));
     f->llPosition = target;
     return finishSeek(target, lpDistanceToMoveHigh);

@@ -5,6 +5,7 @@
 // whoever the process runs as. Folders are not opened as files.
 #include "platform/posix/errnomap.h"
 #include "platform/posix/faults.h"
+#include "platform/posix/memfiles.h"
 #include "platform/posix/openfile.h"
 #include "platform/posix/win32_api.h"
 
@@ -74,6 +75,33 @@ HANDLE fail(DWORD dwError) {
     return INVALID_HANDLE_VALUE;
 }
 
+// The handle for a file kept in memory, as createFile gives one for a file
+// on disk.
+HANDLE addMemoryFile(std::shared_ptr<OpenFile> file, const Request& r, DWORD dwDisposition,
+                     DWORD dwShareMode) {
+    bool bExisted = false;
+    DWORD dwError = ERROR_SUCCESS;
+    // Sharing is settled before an existing file is emptied.
+    file->mem = platformOpenMemoryFile(r.lpszName, dwDisposition, &bExisted, &dwError);
+    if (!file->mem)
+        return fail(dwError);
+    file->dwAccess = (r.bRead ? GENERIC_READ : 0u) | (r.bWrite ? GENERIC_WRITE : 0u);
+    const DWORD dwShare = file->claim.acquire(-1, file->mem->id, file->dwAccess, dwShareMode);
+    if (dwShare != ERROR_SUCCESS)
+        return fail(dwShare);
+    if (bExisted && r.bTruncate) {
+        const std::lock_guard<std::mutex> lock(file->mem->mutex);
+        file->mem->bytes.clear();
+    }
+    HANDLE h = platformAddOpenFile(std::move(file));
+    if (!h)
+        return INVALID_HANDLE_VALUE; // the table has said why
+    const bool bReplaced =
+        bExisted && (dwDisposition == OPEN_ALWAYS || dwDisposition == CREATE_ALWAYS);
+    SetLastError(bReplaced ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
 HANDLE createFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes) {
     if (!lpFileName || !*lpFileName)
@@ -92,6 +120,8 @@ HANDLE createFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 
     auto file = std::make_shared<OpenFile>();
     bool bExisted = false;
+    if (platformMemoryFilesOn())
+        return addMemoryFile(std::move(file), r, dwCreationDisposition, dwShareMode);
     file->fd = openByDisposition(r, dwCreationDisposition, bExisted);
     if (file->fd < 0)
         return fail(win32ErrorForPath(errno, lpFileName));
@@ -116,7 +146,7 @@ HANDLE createFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         fcntl(file->fd, F_SETFL, fl & ~O_NONBLOCK);
     HANDLE h = platformAddOpenFile(std::move(file));
     if (!h)
-        return fail(ERROR_TOO_MANY_OPEN_FILES);
+        return INVALID_HANDLE_VALUE; // the table has said why
     const bool bReplaced = bExisted && (dwCreationDisposition == OPEN_ALWAYS ||
                                         dwCreationDisposition == CREATE_ALWAYS);
     SetLastError(bReplaced ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -153,12 +183,20 @@ BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
+    if (platformMemoryFilesOn()) {
+        const DWORD dwError = platformDeleteMemoryFile(lpFileName);
+        SetLastError(dwError);
+        return dwError == ERROR_SUCCESS ? TRUE : FALSE;
+    }
     struct stat st;
     if (lstat(lpFileName, &st) != 0) {
         SetLastError(win32ErrorForPath(errno, lpFileName));
         return FALSE;
     }
-    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & kWriteBits) == 0)) {
+    // Only files and links to them are deleted, as on Windows: a folder, a
+    // FIFO or a device node is refused, and so is a read-only file.
+    const bool bFile = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+    if (!bFile || (S_ISREG(st.st_mode) && (st.st_mode & kWriteBits) == 0)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

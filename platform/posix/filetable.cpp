@@ -1,4 +1,5 @@
 // filetable.cpp - file handles.
+#include "platform/posix/faults.h"
 #include "platform/posix/handletable.h"
 #include "platform/posix/openfile.h"
 
@@ -17,7 +18,13 @@ OpenFile::~OpenFile() {
 
 HANDLE platformAddOpenFile(std::shared_ptr<OpenFile> file) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return g_files.insert(std::move(file));
+    bool bFull = false;
+    // A test may have the growth find no memory, as it can in earnest.
+    const bool bNoMemory = g_files.growsOnInsert() && platformFaultFires(PLATFORM_FAULT_TABLE);
+    HANDLE h = bNoMemory ? nullptr : g_files.insert(std::move(file), &bFull);
+    if (!h)
+        SetLastError(bFull ? ERROR_TOO_MANY_OPEN_FILES : ERROR_NOT_ENOUGH_MEMORY);
+    return h;
 }
 
 std::shared_ptr<OpenFile> platformFindOpenFile(HANDLE h) {

@@ -33,15 +33,18 @@ template <class T> class HandleTable {
 
     explicit HandleTable(HandleKind kind) : kind_(kind) {}
 
-    // Stores the value in a free slot; null when the table is full, out of
-    // memory or the region could not be reserved. Never throws (T's move
-    // must not either).
-    void* insert(T value) noexcept {
+    // Stores the value in a free slot; null when the table is full (then
+    // *lpbFull, when given, is true), out of memory or the region could not
+    // be reserved (then it is false). Never throws (T's move must not
+    // either).
+    void* insert(T value, bool* lpbFull = nullptr) noexcept {
+        if (lpbFull)
+            *lpbFull = false;
         const uintptr_t base = region();
         if (base == 0)
             return nullptr;
         uint32_t index;
-        if (!free_.empty() && (free_.size() >= kReuseAfter || slots_.size() >= kMaxSlots)) {
+        if (reusesOnInsert()) {
             index = free_.front();
             free_.pop_front();
         } else if (slots_.size() < kMaxSlots) {
@@ -52,6 +55,8 @@ template <class T> class HandleTable {
                 return nullptr; // no memory for the table itself
             }
         } else {
+            if (lpbFull)
+                *lpbFull = true;
             return nullptr;
         }
         Slot& s = slots_[index];
@@ -59,6 +64,9 @@ template <class T> class HandleTable {
         s.bUsed = true;
         return reinterpret_cast<void*>(base + ((uintptr_t{index} << kGenerationBits) | s.uGen));
     }
+
+    // True when the next insert takes a new slot, which may need memory.
+    bool growsOnInsert() const noexcept { return !reusesOnInsert() && slots_.size() < kMaxSlots; }
 
     // The value a live handle names; null for any other value.
     T* find(const void* h) noexcept {
@@ -88,6 +96,10 @@ template <class T> class HandleTable {
   private:
     // Freed slots wait until this many are free before one is reused.
     static constexpr size_t kReuseAfter = 256;
+
+    bool reusesOnInsert() const noexcept {
+        return !free_.empty() && (free_.size() >= kReuseAfter || slots_.size() >= kMaxSlots);
+    }
 
     struct Slot {
         T value{};

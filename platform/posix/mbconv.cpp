@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -117,8 +118,10 @@ struct DefaultChar {
     unsigned cb;
 };
 
-void encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, const DefaultChar& def,
-            bool& bUsedDefault) {
+// False when the destination had no room for a character: what fits before
+// it is put, never part of one.
+bool encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, size_t cap,
+            const DefaultChar& def, bool& bUsedDefault) {
     if (cp.bSingleByte) {
         for (size_t i = 0; i < n && !out.full(); ++i) {
             const WCHAR w = s[i];
@@ -132,7 +135,7 @@ void encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, const
                 bUsedDefault = true;
             }
         }
-        return;
+        return !out.full();
     }
     std::lock_guard<std::mutex> lock(cp.mutex);
     const iconv_t cd = cp.cdFromUtf16;
@@ -140,18 +143,28 @@ void encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, const
     auto* in = reinterpret_cast<char*>(const_cast<WCHAR*>(s));
     size_t left = n * sizeof(WCHAR);
     BYTE buf[512];
-    auto emit = [&](size_t outLeft) {
-        for (size_t i = 0; i < sizeof buf - outLeft; ++i)
-            out.put(buf[i]);
-    };
+    bool bFits = true;
     while (left > 0 && !out.full()) {
+        // iconv writes whole characters only: given no more room than the
+        // destination has left, it stops before a character that does not
+        // fit.
+        const size_t room = cap == 0 ? SIZE_MAX : cap - out.count();
+        const size_t window = room < sizeof buf ? room : sizeof buf;
         char* o = reinterpret_cast<char*>(buf);
-        size_t outLeft = sizeof buf;
+        size_t outLeft = window;
         const size_t r = iconv(cd, &in, &left, &o, &outLeft);
         const int err = errno;
-        emit(outLeft);
-        if (r != static_cast<size_t>(-1) || err == E2BIG)
+        for (size_t i = 0; i < window - outLeft; ++i)
+            out.put(buf[i]);
+        if (r != static_cast<size_t>(-1))
             continue;
+        if (err == E2BIG) {
+            if (window == room) {
+                bFits = false;
+                break;
+            }
+            continue;
+        }
         // A character the page lacks, or an unpaired surrogate: one
         // replacement per unit (a character beyond the BMP gets two).
         if (cp.bUtf8) {
@@ -164,11 +177,8 @@ void encode(const CodePage& cp, const WCHAR* s, size_t n, Sink<BYTE>& out, const
         left -= sizeof(WCHAR);
         resetIconv(cd);
     }
-    char* o = reinterpret_cast<char*>(buf);
-    size_t outLeft = sizeof buf;
-    iconv(cd, nullptr, nullptr, &o, &outLeft);
-    emit(outLeft);
     resetIconv(cd);
+    return bFits && !out.full();
 }
 
 int fail(DWORD dwError) {
@@ -194,7 +204,7 @@ int WINAPI MultiByteToWideChar(UINT uCodePage, DWORD dwFlags, LPCSTR lpMultiByte
         return fail(ERROR_INVALID_PARAMETER);
     const CodePage* cp = platformCodePage(uCodePage);
     if (!cp)
-        return fail(ERROR_INVALID_PARAMETER);
+        return 0; // the last error says why
     const DWORD allowed = cp->bUtf8 ? MB_ERR_INVALID_CHARS : MB_PRECOMPOSED | MB_ERR_INVALID_CHARS;
     if (dwFlags & ~allowed)
         return fail(ERROR_INVALID_FLAGS);
@@ -218,7 +228,7 @@ int WINAPI WideCharToMultiByte(UINT uCodePage, DWORD dwFlags, LPCWSTR lpWideChar
         return fail(ERROR_INVALID_PARAMETER);
     const CodePage* cp = platformCodePage(uCodePage);
     if (!cp)
-        return fail(ERROR_INVALID_PARAMETER);
+        return 0; // the last error says why
     if (cp->bUtf8) {
         // UTF-8 has every character: no default to give or report.
         if (dwFlags)
@@ -242,10 +252,11 @@ int WINAPI WideCharToMultiByte(UINT uCodePage, DWORD dwFlags, LPCWSTR lpWideChar
         cchWideChar < 0 ? wideLength(lpWideCharStr) + 1 : static_cast<size_t>(cchWideChar);
     Sink<BYTE> out(reinterpret_cast<BYTE*>(lpMultiByteStr), static_cast<size_t>(cbMultiByte));
     bool bUsedDefault = false;
-    encode(*cp, lpWideCharStr, n, out, def, bUsedDefault);
+    const bool bFits =
+        encode(*cp, lpWideCharStr, n, out, static_cast<size_t>(cbMultiByte), def, bUsedDefault);
     if (lpUsedDefaultChar)
         *lpUsedDefaultChar = bUsedDefault ? TRUE : FALSE;
-    if (out.full() || out.count() > INT_MAX)
+    if (!bFits || out.count() > INT_MAX)
         return fail(ERROR_INSUFFICIENT_BUFFER);
     return static_cast<int>(out.count());
 }

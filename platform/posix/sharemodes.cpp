@@ -128,7 +128,8 @@ DWORD ShareClaim::acquire(int fd, const FileId& id, DWORD dwAccess, DWORD dwShar
                 return ERROR_SHARING_VIOLATION;
         }
     }
-    if (!claimAcrossProcesses(fd, a, dwShareMode))
+    // A file kept in memory (no descriptor) has no openers elsewhere.
+    if (fd >= 0 && !claimAcrossProcesses(fd, a, dwShareMode))
         return ERROR_SHARING_VIOLATION;
     try {
         all.byFile[id].push_back(Opener{all.uNextSerial, a, dwShareMode});
@@ -174,6 +175,8 @@ DWORD platformCheckDeleteSharing(const FileId& id, const char* lpszPath) {
     }
     // Marks of other processes; a file we cannot open for reading cannot be
     // tested and is left to the deletion itself.
+    if (!lpszPath)
+        return ERROR_SUCCESS;
     const int fd = open(lpszPath, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return ERROR_SUCCESS;

@@ -33,7 +33,8 @@ class ShareClaim {
 
     // Joins the openers of the file open on fd: ERROR_SUCCESS, or
     // ERROR_SHARING_VIOLATION when an opener of this or another process
-    // forbids it. Marks fd so that other processes see the opener.
+    // forbids it. Marks fd so that other processes see the opener; fd -1
+    // stands for a file kept in memory, which no other process sees.
     DWORD acquire(int fd, const FileId& id, DWORD dwAccess, DWORD dwShareMode);
 
   private:
@@ -43,5 +44,6 @@ class ShareClaim {
 
 // ERROR_SUCCESS when the file may be deleted: every opener, in this process
 // and (as far as its record locks show) in others, shares deletion.
-// lpszPath is opened only to test the other processes' marks.
+// lpszPath is opened only to test the other processes' marks; null for a
+// file that only this process can see (one kept in memory).
 DWORD platformCheckDeleteSharing(const FileId& id, const char* lpszPath);

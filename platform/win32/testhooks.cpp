@@ -4,10 +4,30 @@
 
 extern "C" {
 
-bool platformTestFaultsSupported() { return false; }
-bool platformTestInjectFault(PlatformFaultOp, uint32_t, DWORD) { return false; }
+bool platformTestFaultsSupported() {
+    return false;
+}
+bool platformTestInjectFault(PlatformFaultOp, uint32_t, DWORD) {
+    return false;
+}
+bool platformTestInjectPartialFault(PlatformFaultOp, uint32_t, uint32_t, DWORD) {
+    return false;
+}
 void platformTestClearFaults() {}
-bool platformTestSetAnsiCodePage(UINT) { return false; }
+bool platformTestSetAnsiCodePage(UINT) {
+    return false;
+}
 void platformTestSetMovingRealloc(bool) {}
-bool platformTestSetHostLibrary(const char*) { return false; }
+bool platformTestSetHostLibrary(const char*) {
+    return false;
+}
+bool platformTestServeFilesFromMemory(bool bOn) {
+    return !bOn;
+}
+bool platformTestSetMemoryFile(const char*, const void*, size_t) {
+    return false;
+}
+int64_t platformTestGetMemoryFile(const char*, void*, size_t) {
+    return -1;
+}
 }

@@ -202,6 +202,25 @@ std::vector<std::string> names(const std::vector<FieldInfo>& infos) {
     return v;
 }
 
+bool notHeld(const std::string& path) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+void expectOneFileReport(int16_t wStatus, int32_t lLine, const std::string& path) {
+    const auto reports = takeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].report.lKind, 1);
+    EXPECT_EQ(reports[0].report.lStatus, wStatus);
+    EXPECT_EQ(reports[0].report.lSourceLine, lLine);
+    EXPECT_STREQ(reports[0].szSourceFile, "delimfae");
+    EXPECT_EQ(std::string(reports[0].szFileName), path);
+}
+
 AnsiCodePage::AnsiCodePage(unsigned uCodePage) {
     if (GetACP() != uCodePage)
         bSet_ = platformTestSetAnsiCodePage(uCodePage);

@@ -109,6 +109,14 @@ int16_t recognize(const std::string& path, uint32_t* lpFormat = nullptr,
 // Names of FieldInfo records, in order.
 std::vector<std::string> names(const std::vector<FieldInfo>& infos);
 
+// True when no handle holds the file: an opener that shares nothing is let
+// in.
+bool notHeld(const std::string& path);
+
+// Expects the reports since the last clear to be one report of a failure
+// concerning the file at path (kind 1), from the engine's module.
+void expectOneFileReport(int16_t wStatus, int32_t lLine, const std::string& path);
+
 // Sets the ANSI code page for a test where the platform allows it and
 // restores the locale's one at the end.
 class AnsiCodePage {

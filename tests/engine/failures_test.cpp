@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,39 @@ TEST(Failures, ReadFaultAtTheRefill) {
     // The context is still there; a rewinding mode reads again.
     EXPECT_NE(host.inst.lpContext, nullptr);
     EXPECT_EQ(host.record(FAE_MODE_FIRST).str(), "1=0|2=some text here");
+}
+
+// A read that fails part way has moved the file on; reading on after the
+// failure still goes on from the record where it stood, nothing skipped.
+TEST(Failures, ReadingOnAfterAReadThatFailedPartWay) {
+    NEEDS_FAULTS();
+    const std::string bytes = bigFile();
+    Rows expected;
+    for (size_t at = 0; at < bytes.size(); at = bytes.find('\n', at) + 1)
+        expected.push_back("1=" + std::to_string(expected.size()) + "|2=some text here");
+    TempFile f(bytes);
+    EngineHost host(f.path());
+    ASSERT_EQ(host.initialize(), 0);
+    ASSERT_EQ(host.open(), 0);
+    ASSERT_TRUE(platformTestInjectPartialFault(PLATFORM_FAULT_READ, 2, 1000, ERR_READ_FAULT));
+    clearReports();
+    Rows before;
+    RecordResult r{};
+    while ((r = host.record(FAE_MODE_NEXT)).status == 0)
+        before.push_back(r.str());
+    platformTestClearFaults();
+    EXPECT_EQ(r.status, ioErr);
+    EXPECT_EQ(onlyReport().report.lSourceLine, 1905);
+    ASSERT_LT(before.size(), expected.size());
+    EXPECT_EQ(before, Rows(expected.begin(), expected.begin() + before.size()));
+    // The record the failure cut comes on in what is left of it; every one
+    // after it is whole and in order.
+    const Rows after = host.readRest();
+    ASSERT_FALSE(after.empty());
+    const Rows want(expected.begin() + before.size() + 1,
+                    expected.begin() + before.size() + after.size());
+    EXPECT_EQ(Rows(after.begin() + 1, after.end()), want);
+    EXPECT_EQ(after.back(), expected.back()) << "the file was read to its end";
 }
 
 TEST(Failures, ReadFaultWhileMapping) {
@@ -211,4 +247,101 @@ TEST(Failures, FormatListThatCannotGrow) {
     EXPECT_EQ(rep.report.lKind, 2);
     EXPECT_EQ(rep.report.lSourceLine, 467);
     GlobalFree(h);
+}
+
+namespace {
+
+// The host's one name for the row of names, given once per call.
+FieldInfo g_name;
+bool g_bNameGiven = false;
+
+int16_t FAE_CALL supplyOneName(FieldInfo** lppInfo, int32_t) {
+    if (g_bNameGiven)
+        return END_OF_RECORD;
+    g_bNameGiven = true;
+    *lppInfo = &g_name;
+    return 0;
+}
+
+} // namespace
+
+// No memory to make a code page is no unknown code page: the row of names
+// is not written as a 7-bit copy with code page 1 and success, the call
+// fails with memFullErr. Code pages are made on first use, so the test
+// takes the first of a few that this process has not made yet.
+TEST(Failures, MemoryForACodePageIsNoUnknownCodePage) {
+    NEEDS_FAULTS();
+    bool bFailed = false;
+    for (const int16_t wCodePage : {1257, 1256, 1255, 1254, 1253, 1251, 1250, 866, 865, 863, 861,
+                                    860, 857, 855, 852, 775, 737, 437}) {
+        SCOPED_TRACE(wCodePage);
+        TempFile f("");
+        EngineHost host(f.path(), FAE_FORMAT_CSVD);
+        ASSERT_EQ(host.initialize(FAE_DIRECTION_WRITE), 0);
+        ASSERT_EQ(host.open(), 0);
+        FieldInfo* lpInfo = &g_name;
+        *lpInfo = FieldInfo{};
+        lpInfo->wFieldNum = 1;
+        lpInfo->wCodePage = wCodePage;
+        std::strcpy(lpInfo->szName, "Name");
+        host.map.wNamesInFirstRow = 1;
+        InjectedFault fault;
+        fault.arm(PLATFORM_FAULT_CODEPAGE, 1, ERR_NOT_ENOUGH_MEMORY);
+        clearReports();
+        g_bNameGiven = false;
+        const int16_t status = host.api().putMapInfo(&host.inst, supplyOneName, &host.map);
+        if (status == 0) {
+            // The page was made before: no memory was needed.
+            EXPECT_EQ(lpInfo->wCodePage, wCodePage);
+            EXPECT_TRUE(takeReports().empty());
+            continue;
+        }
+        EXPECT_EQ(status, memFullErr);
+        EXPECT_NE(lpInfo->wCodePage, 1) << "taken for an unknown code page";
+        const RecordedReport rep = onlyReport();
+        EXPECT_EQ(rep.report.lKind, 2);
+        EXPECT_EQ(rep.report.lStatus, memFullErr);
+        EXPECT_EQ(rep.report.lSourceLine, 1218);
+        EXPECT_STREQ(rep.szSourceFile, "delimfae");
+        // With memory the page is made and the row written.
+        g_bNameGiven = false;
+        EXPECT_EQ(host.api().putMapInfo(&host.inst, supplyOneName, &host.map), 0);
+        EXPECT_EQ(lpInfo->wCodePage, wCodePage);
+        EXPECT_EQ(host.close(), 0);
+        EXPECT_EQ(f.contents(), "\"Name\"\r\n");
+        bFailed = true;
+        break;
+    }
+    EXPECT_TRUE(bFailed) << "every code page tried was made already";
+}
+
+// No memory for a new slot of the platform's handle table is no lack of
+// handles: the open fails with memFullErr, not ERROR_TOO_MANY_OPEN_FILES
+// (status 4). The table grows once its free slots are taken: files are
+// held open until it must.
+TEST(Failures, MemoryForAFileHandleIsNoLackOfHandles) {
+    NEEDS_FAULTS();
+    std::vector<std::unique_ptr<TempFile>> files;
+    std::vector<std::unique_ptr<EngineHost>> held;
+    InjectedFault fault;
+    fault.arm(PLATFORM_FAULT_TABLE, 1, ERR_NOT_ENOUGH_MEMORY);
+    clearReports();
+    int16_t status = 0;
+    while (status == 0 && held.size() < 5000) {
+        // A file recognition takes (its last 4 bytes are only looked ahead
+        // at), so that each one is held open until the table must grow.
+        files.push_back(std::make_unique<TempFile>("a,b\r\n\r\n\r\n"));
+        held.push_back(std::make_unique<EngineHost>(files.back()->path()));
+        EngineHost& host = *held.back();
+        status = host.initialize();
+        if (status == 0)
+            status = host.open();
+    }
+    EXPECT_EQ(status, memFullErr);
+    const RecordedReport rep = onlyReport();
+    EXPECT_EQ(rep.report.lKind, 1);
+    EXPECT_EQ(rep.report.lStatus, memFullErr);
+    EXPECT_EQ(rep.report.lSysError, ERR_NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(rep.report.lSourceLine, 817);
+    EXPECT_EQ(std::string(rep.szFileName), files.back()->path());
 }

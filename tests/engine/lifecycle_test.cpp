@@ -320,3 +320,54 @@ TEST(Lifecycle, TwoInstancesKeepTheirOwnFiles) {
     EXPECT_EQ(b.close(), 0);
     EXPECT_EQ(b.terminate(), 0);
 }
+
+// Only 1 (reading) and 2 (writing) are directions. Another would have the
+// open replace the file like writing and never write it out: it is refused
+// and no file is touched.
+TEST(Lifecycle, OtherDirectionsAreRefused) {
+    const std::string bytes = "id,name\r\n1,Anna\r\n2,Bert\r\n";
+    for (const int32_t lDirection : {0, 3, -1, 0xFFFF, 99}) {
+        SCOPED_TRACE(lDirection);
+        TempFile f(bytes);
+        EngineHost host(f.path(), FAE_FORMAT_CSVD);
+        clearReports();
+        EXPECT_EQ(host.initialize(lDirection), paramErr);
+        EXPECT_EQ(host.inst.lpContext, nullptr);
+        EXPECT_EQ(host.open(), paramErr);
+        EXPECT_EQ(host.close(), paramErr);
+        EXPECT_EQ(f.contents(), bytes);
+        EXPECT_TRUE(takeReports().empty());
+    }
+}
+
+// A name too long for the file record is refused without being cut to
+// another file's name; the report still names it, as far as the report
+// holds it, marked as cut.
+TEST(Lifecycle, ANameTooLongIsNamedInTheReport) {
+    const std::string name = TempFile::missingPath() + std::string(300, 'n') + ".csv";
+    const std::string shown = name.substr(0, 256) + "...";
+    const struct {
+        int32_t lDirection;
+        int32_t lLine;
+    } cases[] = {{FAE_DIRECTION_READ, 817}, {FAE_DIRECTION_WRITE, 843}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lDirection);
+        EngineHost host(name, FAE_FORMAT_CSVD);
+        clearReports();
+        const int16_t status =
+            c.lDirection == FAE_DIRECTION_READ ? host.initialize() : host.initialize(c.lDirection);
+        if (c.lDirection == FAE_DIRECTION_WRITE) {
+            ASSERT_EQ(status, 0);
+            EXPECT_EQ(host.open(), 206); // ERROR_FILENAME_EXCED_RANGE
+        } else {
+            EXPECT_EQ(status, 206);
+        }
+        const auto reports = takeReports();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].report.lKind, 1);
+        EXPECT_EQ(reports[0].report.lStatus, 206);
+        EXPECT_EQ(reports[0].report.lSourceLine, c.lLine);
+        EXPECT_EQ(std::string(reports[0].szFileName), shown);
+        EXPECT_EQ(host.terminate(), 0);
+    }
+}

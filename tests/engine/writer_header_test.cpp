@@ -168,6 +168,62 @@ struct GuardedInfo {
     char abAfter[16];
 };
 
+// Names that grow when converted: 1252's degree sign 0xB0 becomes the two
+// bytes 0x81 0x8B of code page 932. The name gets the room of szName, 127
+// bytes and its zero; a longer result is cut before the first character
+// that does not fit whole.
+struct GrowingCase {
+    const char* name;
+    std::string source;
+    std::string converted;
+};
+
+std::string repeated(const std::string& s, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+const GrowingCase kGrowing[] = {
+    {"GrowsInside",
+     "a\xB0"
+     "b",
+     "a\x81\x8B"
+     "b"},
+    {"GrowsAtTheEnd", "Grad\xB0", "Grad\x81\x8B"},
+    {"FillsTheRoomExactly", "x" + repeated("\xB0", 126), "x" + repeated("\x81\x8B", 63)},
+    {"CutBeforeACharacterThatWouldNotFit", repeated("\xB0", 127), repeated("\x81\x8B", 63)},
+    {"CutAfterPlainLetters", std::string(120, 'a') + repeated("\xB0", 7),
+     std::string(120, 'a') + repeated("\x81\x8B", 3)},
+};
+
+class WriterHeaderGrowing : public WriterTest, public ::testing::WithParamInterface<GrowingCase> {};
+
+TEST_P(WriterHeaderGrowing, ConvertsWithTheRoomOfTheField) {
+    const GrowingCase& c = GetParam();
+    begin(FAE_FORMAT_TSVD);
+    GuardedInfo g[2] = {};
+    g[0].info = hostFieldInfo(1, c.source, 932);
+    g[1].info = hostFieldInfo(2, "z", 932);
+    for (GuardedInfo& x : g)
+        std::memset(x.abAfter, 'Z', sizeof x.abAfter);
+    SupplyScript::current().infoSteps = {
+        {0, &g[0].info}, {0, &g[1].info}, {END_OF_RECORD, nullptr}};
+    MapInfo map{};
+    map.wNamesInFirstRow = 1;
+    EXPECT_EQ(0, api.putMapInfo(&inst, scriptedSupplyFieldInfo, &map));
+    finish();
+    EXPECT_EQ(escaped(c.converted + "\tz\r\n"), escaped(contents()));
+    EXPECT_EQ(escaped(c.converted), escaped(g[0].info.szName));
+    EXPECT_EQ(932, g[0].info.wCodePage);
+    EXPECT_EQ(std::string(sizeof g[0].abAfter, 'Z'),
+              std::string(g[0].abAfter, sizeof g[0].abAfter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, WriterHeaderGrowing, ::testing::ValuesIn(kGrowing),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WriterHeader, AnUnterminatedNameStaysInsideItsField) {
     for (int16_t wCodePage : {CPTOKEN_DOS, CPTOKEN_WINDOWS}) {
         SCOPED_TRACE(wCodePage);

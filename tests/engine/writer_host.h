@@ -145,6 +145,17 @@ class WriterTest : public ::testing::Test {
             api.terminate(&inst);
         std::remove(path.c_str());
         clearReports();
+        if (bCodePageSet_)
+            platformTestSetAnsiCodePage(0);
+    }
+
+    // Makes uCodePage the ANSI code page for the rest of the test where the
+    // platform lets a test choose it (the locale's comes back at the end).
+    // True when it is in effect.
+    bool useAnsiCodePage(unsigned uCodePage) {
+        if (GetACP() != uCodePage)
+            bCodePageSet_ = platformTestSetAnsiCodePage(uCodePage) || bCodePageSet_;
+        return GetACP() == uCodePage;
     }
 
     // initializeFAE for writing and openFileFAE, both expected to succeed.
@@ -187,6 +198,20 @@ class WriterTest : public ::testing::Test {
     std::string contents() const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    bool bCodePageSet_ = false;
+};
+
+// A writer test (Base) under the ANSI code page kCodePage, skipped where it
+// is not in effect and the platform does not let a test choose it.
+template <unsigned kCodePage, class Base = WriterTest> class AtCodePage : public Base {
+  protected:
+    void SetUp() override {
+        Base::SetUp();
+        if (!this->useAnsiCodePage(kCodePage))
+            GTEST_SKIP() << "ANSI code page is " << GetACP() << " and cannot be made " << kCodePage;
     }
 };
 

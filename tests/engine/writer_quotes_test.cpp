@@ -1,7 +1,8 @@
 // The record writer's doubled quotes, copied 16 bytes at a time: texts of
 // every length around the copy's steps with quotes at every place, and the
 // same texts meeting the end of the 32000-byte stream buffer at every
-// offset.
+// offset, in both modes: tab mode decides on quotes by the whole text also
+// where the buffer is written out before the text is.
 #include "tests/engine/writer_host.h"
 
 #include <string>
@@ -40,6 +41,12 @@ std::vector<std::string> quoteTexts() {
     return texts;
 }
 
+// The tab-mode rule, written out again.
+bool tabNeedsQuotes(const std::string& text) {
+    return !text.empty() && (text.front() == ' ' || text.back() == ' ' ||
+                             text.find_first_of("\t\r\n\",") != std::string::npos);
+}
+
 class WriterQuotes : public WriterTest {};
 
 } // namespace
@@ -71,6 +78,39 @@ TEST_F(WriterQuotes, TextsMeetingTheEndOfTheStreamBuffer) {
             expected += "\"" + doubled(text.substr(0, len)) + "\"\r\n";
         }
         finish();
+        const std::string got = contents();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
+TEST_F(WriterQuotes, TabModeTextsMeetingTheEndOfTheStreamBuffer) {
+    // Texts of 1 to 40 bytes, bare or needing quotes for something at their
+    // start, middle or end, reaching the buffer's end at each of their
+    // offsets.
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+    std::vector<std::string> texts;
+    for (size_t len = 1; len <= plain.size(); len += 3) {
+        const std::string t = plain.substr(0, len);
+        texts.push_back(t);
+        texts.push_back(t + " ");
+        texts.push_back(" " + t);
+        texts.push_back(t.substr(0, len / 2) + "," + t.substr(len / 2));
+        texts.push_back(t + "\"");
+        texts.push_back(t.substr(0, len / 2) + "\r\n" + t.substr(len / 2));
+    }
+    for (size_t n = 31900; n < 31990; n += 7) {
+        SCOPED_TRACE(n);
+        const std::string pad(n - 2, 'p'); // with its CR LF
+        begin(FAE_FORMAT_TSVD);
+        record({{1, pad}});
+        std::string expected = pad + "\r\n";
+        for (const std::string& t : texts) {
+            record({{1, "x"}, {2, t}});
+            expected += "x\t" + (tabNeedsQuotes(t) ? "\"" + doubled(t) + "\"" : t) + "\r\n";
+        }
+        finish();
+        inst = FaeInstance{};
         const std::string got = contents();
         ASSERT_EQ(got.size(), expected.size());
         EXPECT_TRUE(got == expected);

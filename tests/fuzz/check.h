@@ -12,8 +12,11 @@
 
 // With SEPATEXT_FUZZ_TRACE set, runs print what they do, so that a saved
 // input can be followed step by step.
-#define FUZZ_TRACE(...)                                                                            \
-    (std::getenv("SEPATEXT_FUZZ_TRACE") ? (void)std::fprintf(stderr, __VA_ARGS__) : (void)0)
+inline bool fuzzTracing() {
+    static const bool bTrace = std::getenv("SEPATEXT_FUZZ_TRACE") != nullptr;
+    return bTrace;
+}
+#define FUZZ_TRACE(...) (fuzzTracing() ? (void)std::fprintf(stderr, __VA_ARGS__) : (void)0)
 
 #define FUZZ_CHECK(cond) ((cond) ? (void)0 : fuzzFail(#cond, __FILE__, __LINE__))
 

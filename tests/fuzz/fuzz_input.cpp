@@ -15,6 +15,7 @@ bool parseRun(const uint8_t* lpData, size_t size, FuzzRun& run) {
     run.uFaultNth = (lpData[2] >> 3) + 1u;
     for (int i = 0; i < 8; ++i) {
         const uint8_t b = lpData[3 + i];
+        run.abSteps[i] = b;
         run.aSteps[i] = {static_cast<int16_t>(b & 7), static_cast<int16_t>((b >> 3) - 4)};
     }
     run.text.assign(reinterpret_cast<const char*>(lpData + kHeader), size - kHeader);

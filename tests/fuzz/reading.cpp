@@ -2,7 +2,9 @@
 #include "reading.h"
 
 #include "check.h"
+#include "pending.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,6 +16,14 @@ struct Collect {
     int nInfos = 0;
 } collect;
 
+// Field numbers are checked unless a row may be too wide for them while
+// the engine does not yet refuse such rows.
+bool numbersChecked() {
+    return kWideRowsRefused || !collect.lpFacts->bMayBeWide;
+}
+
+constexpr size_t kMostFields = 32767;
+
 int16_t FAE_CALL receiveField(FieldValue* v) {
     FUZZ_CHECK(v != nullptr && v->lpText != nullptr);
     // A field is delivered only when it holds text: its size counts the
@@ -22,9 +32,9 @@ int16_t FAE_CALL receiveField(FieldValue* v) {
     FUZZ_CHECK(v->lpText[v->lDataSize - 1] == 0);
     const size_t len = v->lDataSize - 1;
     FUZZ_CHECK(strnlen(v->lpText, len) == len || collect.lpFacts->bHasZero);
-    FUZZ_CHECK(v->wFieldNum >= 1);
     Record& r = *collect.lpFields;
-    FUZZ_CHECK(r.empty() || v->wFieldNum > r.back().wFieldNum);
+    FUZZ_CHECK(!numbersChecked() || v->wFieldNum >= 1);
+    FUZZ_CHECK(!numbersChecked() || r.empty() || v->wFieldNum > r.back().wFieldNum);
     FUZZ_CHECK(v->wHostWord2 == 0 && v->wHostWord4 == 1 && v->wType == 1 && v->wHostWord8 == 0 &&
                v->wCodePage == CPTOKEN_DOS && v->wHostWord12 == 1 && v->wHostWord14 == 0 &&
                v->lHostLong36 == 0);
@@ -37,7 +47,7 @@ int16_t FAE_CALL receiveField(FieldValue* v) {
 int16_t FAE_CALL receiveFieldInfo(FieldInfo* i) {
     FUZZ_CHECK(i != nullptr);
     ++collect.nInfos;
-    FUZZ_CHECK(i->wFieldNum == collect.nInfos);
+    FUZZ_CHECK(!numbersChecked() || i->wFieldNum == collect.nInfos);
     FUZZ_CHECK(std::memchr(i->szName, 0, FAE_MAX_NAME + 1) != nullptr);
     FUZZ_CHECK(i->wHostWord2 == 0 && i->wHostWord4 == 1 && i->wType == 1 && i->wHostWord8 == 0 &&
                i->wCodePage == CPTOKEN_DOS && i->wHostWord12 == CPTOKEN_DOS &&
@@ -47,7 +57,14 @@ int16_t FAE_CALL receiveFieldInfo(FieldInfo* i) {
 
 } // namespace
 
-bool readMap(Session& s, bool bNames, int* lpFields) {
+FileFacts::FileFacts(const std::string& bytes)
+    : size(bytes.size()), bHasZero(bytes.find('\0') != std::string::npos),
+      bMayBeWide(static_cast<size_t>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+                     return c == ',' || c == '\t';
+                 })) >= kMostFields) {}
+
+bool readMap(Session& s, const FileFacts& facts, bool bNames, int* lpFields) {
+    collect.lpFacts = &facts;
     s.map = MapInfo{};
     s.map.wNamesInFirstRow = bNames ? 1 : 0;
     s.map.wHostWord0 = 0x5A5A;

@@ -25,11 +25,17 @@ struct RecordAnswer {
 struct FileFacts {
     size_t size = 0;
     bool bHasZero = false; // a byte 0 may stand inside a field's text
+    // The file holds at least 32,767 delimiters: a row may have more fields
+    // than a field number counts.
+    bool bMayBeWide = false;
+
+    explicit FileFacts(const std::string& bytes);
+    FileFacts() = default;
 };
 
 // getMapInfoFAE; the number of fields reported. False when the session
-// failed (under an armed fault).
-bool readMap(Session& s, bool bNames, int* lpFields);
+// failed (under an explained failure).
+bool readMap(Session& s, const FileFacts& facts, bool bNames, int* lpFields);
 
 // getRecordFAE in one mode. False when the session failed.
 bool readRecord(Session& s, const FileFacts& facts, int16_t wMode, int16_t wRecord,

@@ -3,8 +3,8 @@
 
 #include "check.h"
 
-Session::Session(const std::string& path, uint32_t lFormat, bool bFaults)
-    : path_(path), bFaults_(bFaults) {
+Session::Session(const std::string& path, uint32_t lFormat, const Explained& why)
+    : path_(path), why_(why) {
     inst.lFaeId = 0x4655;
     fileSpec.lFormat = lFormat;
     fileSpec.lpszFileName = path_.c_str();
@@ -21,8 +21,7 @@ bool Session::expect(int16_t status, std::initializer_list<int16_t> ok) {
         if (status == s)
             return true;
     }
-    // The file layer's and the memory check's result codes are negative.
-    FUZZ_CHECK_STATUS(bFaults_ && status < 0, status);
+    FUZZ_CHECK_STATUS(why_.allows(status), status);
     bFailed_ = true;
     endAfterFailure();
     return false;
@@ -31,7 +30,7 @@ bool Session::expect(int16_t status, std::initializer_list<int16_t> ok) {
 void Session::endAfterFailure() {
     // A failed abort (its flush failed) leaves the context to terminateFAE.
     if (inst.lpContext && abortFAE(&inst) != 0) {
-        FUZZ_CHECK(bFaults_);
+        FUZZ_CHECK(why_.bFault);
         terminate();
     }
     FUZZ_CHECK(inst.lpContext == nullptr);
@@ -42,7 +41,7 @@ void Session::terminate() {
     // terminateFAE closes a file still open; a failure there is returned,
     // and the instance ends all the same.
     const int16_t status = terminateFAE(&inst);
-    FUZZ_CHECK_STATUS(status == 0 || (bFaults_ && status < 0), status);
+    FUZZ_CHECK_STATUS(status == 0 || why_.allows(status), status);
     FUZZ_CHECK(inst.lpContext == nullptr);
     bEnded_ = true;
 }

@@ -2,6 +2,8 @@
 // every export's status must follow.
 #pragma once
 
+#include "fuzz_host.h"
+
 #include "sepatext/faehost.h"
 
 #include <initializer_list>
@@ -9,23 +11,23 @@
 
 class Session {
   public:
-    // An instance on the file at path; lFormat is the host's choice.
-    // bFaults: a platform call has been made to fail somewhere in this run.
-    Session(const std::string& path, uint32_t lFormat, bool bFaults);
+    // An instance on the file at path; lFormat is the host's choice. why
+    // says which failures the run explains.
+    Session(const std::string& path, uint32_t lFormat, const Explained& why);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // True when status is one of ok. False when it is a failure that an
-    // armed fault explains; the session is then ended as a host ends a
-    // failed instance. Anything else is a finding.
+    // True when status is one of ok. False when it is a failure the run
+    // explains; the session is then ended as a host ends a failed
+    // instance. Anything else is a finding.
     bool expect(int16_t status, std::initializer_list<int16_t> ok);
     // terminateFAE, which must succeed and free the context.
     void terminate();
-    // abortFAE; false when it failed (under an armed fault).
+    // abortFAE; false when it failed (under an explained failure).
     bool abort();
     bool failed() const { return bFailed_; }
-    bool faults() const { return bFaults_; }
+    const Explained& why() const { return why_; }
 
     FaeInstance inst{};
     FileSpec fileSpec{};
@@ -35,7 +37,7 @@ class Session {
     void endAfterFailure();
 
     std::string path_;
-    bool bFaults_;
+    const Explained& why_;
     bool bFailed_ = false;
     bool bEnded_ = false;
 };

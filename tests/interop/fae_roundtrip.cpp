@@ -11,7 +11,8 @@
 //   u32 nameCount, then per name: i16 fieldNum, i16 codePage, u16 len, bytes
 //   u32 recordCount, then per record: i16 endFieldNum (the wFieldNum left
 //   with END_OF_RECORD), u32 fieldCount, then per field: i16 fieldNum,
-//   u32 len, bytes
+//   i16 type (wType), i32 dataSize (lDataSize; -1 for len + 1), u32 len,
+//   bytes
 // DUMP:
 //   u32 fieldInfoCount (callbacks of getMapInfoFAE), u32 recordCount, then
 //   per record: u32 fieldCount, then per field: i16 fieldNum, u32 len, bytes
@@ -30,6 +31,8 @@ namespace {
 struct Field {
     int16_t wFieldNum;
     std::string text;
+    int16_t wType = 1;
+    int32_t lDataSize = -1;
 };
 
 struct Record {
@@ -143,6 +146,8 @@ void exportFile(const EngineApi& api, const std::string& format, const std::stri
         r.fields.resize(in.get<uint32_t>());
         for (Field& f : r.fields) {
             f.wFieldNum = in.get<int16_t>();
+            f.wType = in.get<int16_t>();
+            f.lDataSize = in.get<int32_t>();
             f.text = in.bytes(in.get<uint32_t>());
         }
     }
@@ -170,9 +175,11 @@ void exportFile(const EngineApi& api, const std::string& format, const std::stri
         for (size_t i = 0; i < r.fields.size(); ++i) {
             FieldValue& v = gValues[i];
             v.wFieldNum = r.fields[i].wFieldNum;
-            v.wType = 1;
+            v.wType = r.fields[i].wType;
             v.wCodePage = CPTOKEN_DOS;
-            v.lDataSize = static_cast<uint32_t>(r.fields[i].text.size() + 1);
+            v.lDataSize = r.fields[i].lDataSize < 0
+                              ? static_cast<uint32_t>(r.fields[i].text.size() + 1)
+                              : static_cast<uint32_t>(r.fields[i].lDataSize);
             v.lpText = r.fields[i].text.c_str();
         }
         gEndValue = FieldValue{};

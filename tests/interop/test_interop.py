@@ -2,11 +2,13 @@
 """Interoperability of the engine with Python's csv module, both ways.
 
 Export: seeded random records (with gaps between columns, empty texts,
-quotes, commas, TABs, line breaks, blanks and bytes above 127) and a row of
-names are written through the engine by fae_roundtrip; csv.reader (the
-excel dialect for comma mode, delimiter TAB for tab mode) must read back the
-same rows, the names converted from code page 1252 into the code page each
-one asked for.
+quotes, commas, TABs, line breaks, blanks and bytes above 127, among them
+lead bytes of the double-byte code pages right before quotes, separators and
+line breaks; field types other than 1 and sizes other than the text's) and a
+row of names are written through the engine by fae_roundtrip; csv.reader
+(the excel dialect for comma mode, delimiter TAB for tab mode) must read
+back the same rows, the names converted from code page 1252 into the code
+page each one asked for.
 
 Import: csv.writer writes seeded random rows with CR LF line ends; the
 engine must deliver the same fields with their column numbers, apart from
@@ -36,11 +38,32 @@ import tempfile
 DBCS_CODE_PAGES = {932, 936, 949, 950}
 
 
+# Lead bytes of code page 932 (DOS letters such as u and e with accents) and
+# the bytes that matter right after them.
+LEAD_BYTES = [chr(b) for b in list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD))]
+AFTER_LEAD = list("\",\t\r\n ")
+
+
 def field_text(rng, alphabet, high):
     n = rng.choice([0, 0, 1, 2, 3, 5, 8, 13, 21, 40]) if rng.random() < 0.97 else rng.randint(
         200, 40000)
     chars = alphabet + ([chr(b) for b in range(0x80, 0x100)] if high else [])
-    return "".join(rng.choice(chars) for _ in range(n))
+    after = [c for c in AFTER_LEAD if c in alphabet]
+    text = []
+    while len(text) < n:
+        if high and rng.random() < 0.1:
+            text += [rng.choice(LEAD_BYTES), rng.choice(after)]
+        else:
+            text.append(rng.choice(chars))
+    return "".join(text[:n])
+
+
+def field_value(rng, text):
+    """The wType and lDataSize a field goes with (-1: the text's length and
+    its zero); neither changes what is written."""
+    wtype = rng.choice([1, 1, 1, 2, 0, 7])
+    size = rng.choice([-1, -1, 0, 1, rng.randint(0, len(text) + 1), 100000])
+    return wtype, size
 
 
 # Weighted: plain letters dominate, the characters that matter come often.
@@ -56,7 +79,8 @@ def make_export_case(rng, high):
         fields = []
         for _ in range(rng.choice([0, 1, 1, 2, 3, 4, 6, 9])):
             col += 1 + (rng.randint(1, 3) if rng.random() < 0.15 else 0)
-            fields.append((col, field_text(rng, EXPORT_ALPHABET, high)))
+            text = field_text(rng, EXPORT_ALPHABET, high)
+            fields.append((col, text) + field_value(rng, text))
         end = 0 if rng.random() < 0.8 else col + rng.randint(1, 3)
         records.append((end, fields))
     names = []
@@ -77,9 +101,9 @@ def encode_records(names, records):
     out += struct.pack("<I", len(records))
     for end, fields in records:
         out += struct.pack("<hI", end, len(fields))
-        for col, text in fields:
+        for col, text, wtype, size in fields:
             raw = text.encode("latin-1")
-            out += struct.pack("<hI", col, len(raw)) + raw
+            out += struct.pack("<hhiI", col, wtype, size, len(raw)) + raw
     return bytes(out)
 
 
@@ -95,7 +119,7 @@ def expected_export_rows(names, records, comma):
         ncols = max(fields[-1][0] if fields else 0, end - 1)
         row = [""] * ncols
         supplied = set()
-        for col, text in fields:
+        for col, text, _, _ in fields:
             row[col - 1] = text
             supplied.add(col)
         # An empty line reads as a row without fields.

@@ -158,6 +158,33 @@ TEST(CodePages, SizesAndShortBuffers) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A destination too small for the whole text fails, holding only whole
+// characters: a double-byte character that does not fit leaves no byte.
+TEST(CodePages, ShortBufferNeverTakesHalfACharacter) {
+    const WCHAR src[] = {u'a', 0x3042, u'b', 0x65E5};
+    struct Case {
+        int nRoom;
+        std::string written; // what the room holds afterwards
+    };
+    const Case cases[] = {
+        {1, "a"},
+        {2, "a#"},
+        {3, "a\x82\xA0"},
+        {5, "a\x82\xA0"
+            "b#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nRoom);
+        char b[8];
+        std::memset(b, '#', sizeof b);
+        SetLastError(0);
+        EXPECT_EQ(WideCharToMultiByte(932, 0, src, 4, b, c.nRoom, nullptr, nullptr), 0);
+        EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(std::string(b, c.written.size()), c.written);
+        EXPECT_EQ(b[c.nRoom], '#') << "nothing is written past the room";
+    }
+}
+
 TEST(CodePages, DoubleByteAndUtf8) {
     EXPECT_EQ(toWide(932, "\x82\xA0\x93\xFA"
                           "A"),

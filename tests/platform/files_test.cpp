@@ -14,15 +14,6 @@ constexpr DWORD SR = FILE_SHARE_READ;
 constexpr DWORD SW = FILE_SHARE_WRITE;
 constexpr DWORD SRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-std::string readAll(HANDLE h) {
-    std::string s;
-    char buf[64];
-    DWORD n = 0;
-    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n)
-        s.append(buf, n);
-    return s;
-}
-
 bool writeText(HANDLE h, const std::string& s) {
     DWORD n = 0;
     return WriteFile(h, s.data(), static_cast<DWORD>(s.size()), &n, nullptr) && n == s.size();

@@ -67,3 +67,14 @@ inline HANDLE openFile(const std::string& name, DWORD dwAccess, DWORD dwShare,
     return CreateFileA(name.c_str(), dwAccess, dwShare, nullptr, dwDisposition,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
+
+// Reads from the handle's position to the end of the file, a few bytes at
+// a time.
+inline std::string readAll(HANDLE h) {
+    std::string s;
+    char buf[64];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n)
+        s.append(buf, n);
+    return s;
+}

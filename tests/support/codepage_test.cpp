@@ -175,13 +175,13 @@ TEST_F(CodePageTest, WorkBufferIsKept) {
 }
 
 // No work buffer: the conversion fails rather than write through a null
-// address.
+// address, with the memory failure (not a conversion failure).
 TEST_F(CodePageTest, NoWorkBuffer) {
     REQUIRE_FAULTS();
     gbrelease(&convBuf);
     ASSERT_TRUE(platformTestInjectFault(PLATFORM_FAULT_ALLOC, 1, ERROR_NOT_ENOUGH_MEMORY));
     Converted c = convert("\xFC", 1252, 850);
-    EXPECT_EQ(c.wResult, CONVERSION_FAILED);
+    EXPECT_EQ(c.wResult, memFullErr);
     EXPECT_EQ(c.lLen, 0u);
     EXPECT_EQ(convBuf.hBlock, nullptr);
 
@@ -189,7 +189,7 @@ TEST_F(CodePageTest, NoWorkBuffer) {
     ASSERT_NE(convBuf.hBlock, nullptr);
     ASSERT_TRUE(platformTestInjectFault(PLATFORM_FAULT_REALLOC, 1, ERROR_NOT_ENOUGH_MEMORY));
     c = convert(std::string(9000, 'x'), 1252, 850, 9000);
-    EXPECT_EQ(c.wResult, CONVERSION_FAILED);
+    EXPECT_EQ(c.wResult, memFullErr);
     EXPECT_EQ(c.lLen, 0u);
     // The next conversion makes a new one.
     c = convert("\xFC", 1252, 850);

@@ -39,6 +39,9 @@ TEST_F(SupportTest, NewRecordHoldsNameAndTags) {
 
 // A name that does not fit is not cut: a cut name is another file. The
 // record refuses every operation on the name with 206.
+// A name too long for the record is not cut to name another file: every
+// operation on the name refuses it. The record keeps the name's start,
+// marked as cut, only for reports.
 TEST_F(SupportTest, OverlongNameIsRefusedNotCut) {
     const std::string dir = path("");
     const std::string exact = dir + std::string(259 - dir.size(), 'n');
@@ -54,7 +57,7 @@ TEST_F(SupportTest, OverlongNameIsRefusedNotCut) {
         FsRecord rec(name);
         ASSERT_NE(rec.get(), nullptr) << len;
         EXPECT_EQ(GetLastError(), 0u);
-        EXPECT_STREQ(rec.record().szFileName, "") << len;
+        EXPECT_EQ(rec.record().szFileName, name.substr(0, 256) + "...") << len;
         EXPECT_EQ(rec.stored(), 0);
         EXPECT_EQ(fsdelete(rec), ERROR_FILENAME_EXCED_RANGE) << len;
         EXPECT_EQ(rec.stored(), 206);
