@@ -47,9 +47,13 @@
 
 namespace reading {
 
+// The SSE2 loop goes into its caller; the AVX2 one, compiled for another
+// processor, cannot.
 namespace sse2 {
 using Blocks = Sse2Blocks;
+#define ROW_LOOP_INLINE [[gnu::always_inline]] inline
 #include "delimfae/rowloop_body.h"
+#undef ROW_LOOP_INLINE
 } // namespace sse2
 
 // The same loop on the AVX2 scanner: compiled for AVX2, run only where
@@ -88,7 +92,9 @@ struct Blocks {
         return static_cast<uint32_t>(__builtin_popcount(x));
     }
 };
+#define ROW_LOOP_INLINE
 #include "delimfae/rowloop_body.h"
+#undef ROW_LOOP_INLINE
 } // namespace avx2
 #if defined(__clang__)
 #pragma clang attribute pop
