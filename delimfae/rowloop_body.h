@@ -74,29 +74,33 @@ template <const Rules& R> class FieldWindows {
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickFields(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
-    const uint8_t* const first = s.lpCursor;
-    const uint8_t* f = first; // the next field's first byte
+    // The field buffer's zeros held here, where the host's calls cannot
+    // touch them, and given back before each field goes to the sink.
+    uint32_t& theDirty = ctx.fieldTail.lDirty;
+    uint32_t dirty = theDirty;
+    const uint8_t* f = s.lpCursor; // the next field's first byte
     const uint8_t* const limit = s.lpFastEnd;
     if (limit - f < SCAN_WINDOW)
         return false;
+    const uint8_t* const bufEnd = s.buffer + TS_BUFSIZE;
+    char* const dst = ctx.fieldBuf.lpData;
+    const uint32_t capacity = ctx.fieldBuf.lCapacity;
     // Stored a byte at a time, byte n of a text needs n plus the reserve
     // within the capacity: a longer text grows the buffer, by the general
-    // rules. No field that ends before f + longest is longer than that.
-    // Without stored texts any length will do.
-    const uint8_t* scanLimit = limit;
+    // rules. Without stored texts any length will do.
+    uint32_t longest = UINT32_MAX;
     if constexpr (Sink::kStoresText) {
-        const GrowBuffer& buf = ctx.fieldBuf;
-        if (!buf.lpData || buf.lCapacity < GB_RESERVE + SCAN_BLOCK)
+        if (!dst || capacity < GB_RESERVE + SCAN_BLOCK)
             return false;
-        const uint32_t longest = buf.lCapacity - GB_RESERVE + 1;
-        if (static_cast<uint32_t>(limit - f) > longest)
-            scanLimit = f + longest;
-        if (scanLimit - f < SCAN_WINDOW)
-            return false;
+        longest = capacity - GB_RESERVE + 1;
     }
-    // Little is held across the host's calls: the cursor and the window.
-    // What the last field ended is read back from the byte before the
-    // cursor; the buffer's address and zeros are read from the context.
+    enum { NOTHING_CUT, AFTER_DELIM, AFTER_ROW } last = NOTHING_CUT;
+    bool paired = false; // the last row's line end was a pair
+    // No field that ends before f + longest is longer than that.
+    const uint8_t* const scanLimit =
+        static_cast<uint32_t>(limit - f) > longest ? f + longest : limit;
+    if (scanLimit - f < SCAN_WINDOW)
+        return false;
     FieldWindows<R> windows(f, scanLimit);
     for (;;) {
         const uint8_t* e; // the delimiter or line end after the field
@@ -128,47 +132,50 @@ template <const Rules& R, class Sink>
         }
         uint32_t len = raw;
         if constexpr (Sink::kStoresText) {
-            if (undouble)
+            if (undouble) {
+                theDirty = dirty;
                 len = storeUndoubled(ctx.fieldBuf, ctx.fieldTail, text, raw);
-            else
-                storeText(ctx.fieldBuf.lpData, ctx.fieldTail.lDirty, ctx.fieldBuf.lCapacity, text,
-                          raw, s.buffer + TS_BUFSIZE);
+                dirty = theDirty;
+            } else {
+                storeText(dst, dirty, capacity, text, raw, bufEnd);
+            }
+            // The sink may fail the call: the buffer's zeros stay true.
+            theDirty = dirty;
         } else if (undouble) {
             len = undoubledLength(text, raw);
         }
         const uint8_t t = *e;
         f = e + 1;
         if (t == R.delim) {
-            sink.field(ctx.fieldBuf.lpData, len);
+            last = AFTER_DELIM;
+            sink.field(dst, len);
             continue;
         }
         // CR LF and LF CR are one line end. The byte after e is at most the
         // limit, which is valid.
-        const bool paired = *f == pairOf(t);
+        paired = *f == pairOf(t);
         if (paired) {
             ++f;
             windows.takeStop(); // the pair's second byte
         }
-        s.bTermPaired = paired ? 1 : 0;
-        sink.field(ctx.fieldBuf.lpData, len);
+        last = AFTER_ROW;
+        sink.field(dst, len);
         if (!sink.rowEnd()) {
             s.lpCursor = const_cast<uint8_t*>(f);
             s.wLastStatus = END_OF_RECORD;
             s.lLastTerm = CR;
+            s.bTermPaired = paired ? 1 : 0;
             return true;
         }
     }
     s.lpCursor = const_cast<uint8_t*>(f);
-    if (f != first) {
-        // The last field cut ended at a delimiter, or ended a row (a line
-        // end, or the pair of one).
-        if (f[-1] == R.delim) {
-            s.wLastStatus = 0;
-            s.lLastTerm = R.delim;
-        } else {
-            s.wLastStatus = END_OF_RECORD;
-            s.lLastTerm = CR;
-        }
+    if (last == AFTER_DELIM) {
+        s.wLastStatus = 0;
+        s.lLastTerm = R.delim;
+    } else if (last == AFTER_ROW) {
+        s.wLastStatus = END_OF_RECORD;
+        s.lLastTerm = CR;
+        s.bTermPaired = paired ? 1 : 0;
     }
     return false;
 }
