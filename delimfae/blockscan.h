@@ -98,6 +98,16 @@ template <uint8_t kDelim, bool kBlanks>
     return (x * 0x01010101u) >> 24;
 }
 
+// Bit i set when an odd number of the bits 0 to i of x are set.
+[[gnu::always_inline]] inline uint32_t prefixXor(uint32_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    return x;
+}
+
 // The SSE2 scanner: the default, and the only one where the processor or
 // the system offers no AVX2.
 struct Sse2Blocks {
@@ -117,21 +127,12 @@ struct Sse2Blocks {
         return sse2Block<TAB, false>(p).quote | sse2Block<TAB, false>(p + SCAN_BLOCK).quote << 16;
     }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
+    [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) { return prefixXor(x); }
 };
 
 // The bits below the lowest set bit of x, which must not be 0.
 [[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
     return (x & (0u - x)) - 1;
-}
-
-// Bit i set when an odd number of the bits 0 to i of x are set.
-[[gnu::always_inline]] inline uint32_t prefixXor(uint32_t x) {
-    x ^= x << 1;
-    x ^= x << 2;
-    x ^= x << 4;
-    x ^= x << 8;
-    x ^= x << 16;
-    return x;
 }
 
 // What the masks of a window say about its fields.
@@ -153,8 +154,10 @@ struct WindowFields {
 // the field that holds the first odd byte on, the masks are wrong.
 class FieldStructure {
   public:
-    [[gnu::always_inline]] WindowFields next(const RawMasks& m) {
-        const uint32_t inside = prefixXor(m.quote) ^ inQuotes_; // bit set: within a quoted part
+    // m: the window's masks; quoteParity: prefixXor(m.quote), which the
+    // scanner may work out faster than prefixXor does.
+    [[gnu::always_inline]] WindowFields next(const RawMasks& m, uint32_t quoteParity) {
+        const uint32_t inside = quoteParity ^ inQuotes_; // bit set: within a quoted part
         const uint32_t opens = m.quote & inside;
         const uint32_t closes = m.quote & ~inside;
         WindowFields w;

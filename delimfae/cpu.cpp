@@ -26,7 +26,7 @@ bool detectAvx2() {
     if (!__get_cpuid(1, &a, &b, &c, &d))
         return false;
     const bool osSaves = (c & bit_OSXSAVE) != 0;
-    if (!osSaves || !(c & bit_AVX) || !(c & bit_POPCNT))
+    if (!osSaves || !(c & bit_AVX) || !(c & bit_POPCNT) || !(c & bit_PCLMUL))
         return false;
     if ((readXcr0() & XCR0_SSE_AVX) != XCR0_SSE_AVX)
         return false;

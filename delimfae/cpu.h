@@ -5,7 +5,7 @@
 
 namespace reading {
 
-// The processor has AVX2 (with POPCNT and BMI1) and the system saves the
+// The processor has AVX2 (with POPCNT, BMI1 and PCLMULQDQ) and the system saves the
 // AVX registers; worked out once, when the module is loaded.
 extern const bool g_bAvx2Available;
 

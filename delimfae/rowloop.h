@@ -59,10 +59,10 @@ using Blocks = Sse2Blocks;
 // The same loop on the AVX2 scanner: compiled for AVX2, run only where
 // scannerUsesAvx2() allows it.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,popcnt,bmi,pclmul"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi")
+#pragma GCC target("avx2,popcnt,bmi,pclmul")
 #endif
 namespace avx2 {
 struct Blocks {
@@ -90,6 +90,12 @@ struct Blocks {
     }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) {
         return static_cast<uint32_t>(__builtin_popcount(x));
+    }
+    // prefixXor by a carry-less multiplication with all ones.
+    [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) {
+        const __m128i product =
+            _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(x)), _mm_set1_epi32(-1), 0);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(product));
     }
 };
 #define ROW_LOOP_INLINE

@@ -199,7 +199,8 @@ template <const Rules& R, class Sink>
     bool text = false;    // the row holds text so far
     FieldStructure structure;
     for (const uint8_t* base = row; limit - base >= SCAN_WINDOW; base += SCAN_WINDOW) {
-        const WindowFields w = structure.next(Blocks::template window<R.delim, R.commaMode>(base));
+        const RawMasks m = Blocks::template window<R.delim, R.commaMode>(base);
+        const WindowFields w = structure.next(m, Blocks::quoteParity(m.quote));
         // The bits of the rows not yet measured: row lies at most one byte
         // into the window (the pair of a line end).
         uint32_t live = ~0u << (row > base ? 1 : 0);
