@@ -5,12 +5,12 @@
 
 namespace reading {
 
-// The processor has AVX2 (with POPCNT, BMI1 and PCLMULQDQ) and the system saves the
-// AVX registers; worked out once, when the module is loaded.
+// The processor has AVX2 (with POPCNT, BMI1 and PCLMULQDQ) and the system
+// saves the AVX registers; worked out once, when the module is loaded.
 extern const bool g_bAvx2Available;
 
-// True when the row loop classifies its windows with AVX2: where it is
-// available and the scanner is not held to SSE2.
+// True when the row loop measures whole rows with AVX2 (rowloop.h): where
+// it is available and the scanner is not held to SSE2.
 inline bool scannerUsesAvx2() {
     return g_bAvx2Available && !g_bSse2Only;
 }
