@@ -1,6 +1,8 @@
 // table.cpp - column widths and padding.
 #include "host/table.h"
 
+#include "host/output.h"
+
 #include <algorithm>
 
 size_t displayWidth(std::string_view text, bool bUtf8) {
@@ -18,7 +20,7 @@ void TextTable::alignRight(size_t column) {
     right_[column] = true;
 }
 
-void TextTable::print(std::FILE* out) const {
+void TextTable::print(Output& out) const {
     size_t nColumns = header_.size();
     for (const auto& r : rows_)
         nColumns = std::max(nColumns, r.size());
@@ -52,7 +54,7 @@ void TextTable::print(std::FILE* out) const {
                 pending += pad;
         }
         line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
+        out.put(line);
     };
     if (!header_.empty()) {
         printRow(header_);

@@ -1,10 +1,11 @@
 // table.h - an aligned text table for a terminal.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class Output;
 
 // Display width of a text: code points for UTF-8, bytes otherwise.
 size_t displayWidth(std::string_view text, bool bUtf8);
@@ -21,7 +22,7 @@ class TextTable {
 
     // The header, a line of dashes under it, then the rows; columns two
     // blanks apart, no blanks at the end of a line.
-    void print(std::FILE* out) const;
+    void print(Output& out) const;
 
   private:
     bool bUtf8_;

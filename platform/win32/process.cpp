@@ -1,9 +1,96 @@
 // process.cpp - services of the running program, on Windows.
 #include "platform/process.h"
+#include "platform/stopslots.h"
 #include "platform/win32.h"
 
-#include <io.h>
-#include <stdio.h>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+HANDLE handleOf(StdStream stream) {
+    switch (stream) {
+    case StdStream::Input:
+        return GetStdHandle(STD_INPUT_HANDLE);
+    case StdStream::Output:
+        return GetStdHandle(STD_OUTPUT_HANDLE);
+    default:
+        return GetStdHandle(STD_ERROR_HANDLE);
+    }
+}
+
+bool isConsole(HANDLE h) {
+    DWORD dwMode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &dwMode) != 0;
+}
+
+bool isClosedPipe(DWORD dwErr) {
+    return dwErr == ERROR_BROKEN_PIPE || dwErr == ERROR_NO_DATA;
+}
+
+WriteStatus writeBytes(HANDLE h, const char* lpData, size_t n) {
+    while (n > 0) {
+        const DWORD dwChunk = n > 0x10000000 ? 0x10000000 : static_cast<DWORD>(n);
+        DWORD dwWritten = 0;
+        if (!WriteFile(h, lpData, dwChunk, &dwWritten, nullptr))
+            return isClosedPipe(GetLastError()) ? WriteStatus::Closed : WriteStatus::Failed;
+        lpData += dwWritten;
+        n -= dwWritten;
+    }
+    return WriteStatus::Written;
+}
+
+// UTF-8 text on a console, as UTF-16 through the console's own interface,
+// so that it shows whatever code page the console has.
+WriteStatus writeConsoleText(HANDLE h, const char* lpData, size_t n) {
+    constexpr size_t kPiece = 1 << 15;
+    std::vector<WCHAR> wide;
+    while (n > 0) {
+        // A piece ends before a byte that continues a character.
+        size_t nPiece = n < kPiece ? n : kPiece;
+        while (nPiece < n && nPiece > 0 &&
+               (static_cast<unsigned char>(lpData[nPiece]) & 0xC0) == 0x80)
+            --nPiece;
+        if (nPiece == 0)
+            nPiece = n < kPiece ? n : kPiece;
+        const int nWide =
+            MultiByteToWideChar(CP_UTF8, 0, lpData, static_cast<int>(nPiece), nullptr, 0);
+        if (nWide <= 0)
+            return writeBytes(h, lpData, n);
+        wide.resize(static_cast<size_t>(nWide));
+        MultiByteToWideChar(CP_UTF8, 0, lpData, static_cast<int>(nPiece), wide.data(), nWide);
+        const WCHAR* lpw = wide.data();
+        DWORD dwLeft = static_cast<DWORD>(nWide);
+        while (dwLeft > 0) {
+            DWORD dwWritten = 0;
+            if (!WriteConsoleW(h, lpw, dwLeft, &dwWritten, nullptr) || dwWritten == 0)
+                return WriteStatus::Failed;
+            lpw += dwWritten;
+            dwLeft -= dwWritten;
+        }
+        lpData += nPiece;
+        n -= nPiece;
+    }
+    return WriteStatus::Written;
+}
+
+std::atomic<bool> bStopRequested{false};
+
+BOOL WINAPI onConsoleEvent(DWORD dwEvent) {
+    bStopRequested = true;
+    if (dwEvent == CTRL_C_EVENT || dwEvent == CTRL_BREAK_EVENT)
+        return TRUE; // the program goes on and winds down by itself
+    // The console is closing or the session ends: the process is ended
+    // when this handler returns, so the program gets a few seconds to wind
+    // down, and what it has not removed by then is removed here when it is
+    // no longer open.
+    Sleep(4000);
+    stopslots::removeAll([](const char* p) { DeleteFileA(p); },
+                         [](const char* p) { RemoveDirectoryA(p); });
+    return TRUE;
+}
+
+} // namespace
 
 std::string platformProgramPath() {
     char szPath[MAX_PATH * 4];
@@ -13,12 +100,120 @@ std::string platformProgramPath() {
     return std::string(szPath, n);
 }
 
-bool platformStderrIsTerminal() {
-    return _isatty(_fileno(stderr)) != 0;
+std::string platformArgumentAsUtf8(const std::string& arg) {
+    const int nIn = static_cast<int>(arg.size());
+    const int nWide = MultiByteToWideChar(CP_ACP, 0, arg.data(), nIn, nullptr, 0);
+    if (nWide <= 0)
+        return arg;
+    std::vector<WCHAR> wide(static_cast<size_t>(nWide));
+    MultiByteToWideChar(CP_ACP, 0, arg.data(), nIn, wide.data(), nWide);
+    const int nOut =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr);
+    if (nOut <= 0)
+        return arg;
+    std::string out(static_cast<size_t>(nOut), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), nWide, out.data(), nOut, nullptr, nullptr);
+    return out;
 }
 
-// A console shows the UTF-8 the command writes only in code page 65001.
-void platformPrepareConsoleOutput() {
-    if (_isatty(_fileno(stdout)) || _isatty(_fileno(stderr)))
-        SetConsoleOutputCP(CP_UTF8);
+bool platformIsTerminal(StdStream stream) {
+    return isConsole(handleOf(stream));
 }
+
+bool platformTerminalSize(int* lpnColumns, int* lpnRows) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(handleOf(StdStream::Output), &info))
+        return false;
+    const int nColumns = info.srWindow.Right - info.srWindow.Left + 1;
+    if (nColumns <= 0)
+        return false;
+    *lpnColumns = nColumns;
+    *lpnRows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    return true;
+}
+
+WriteStatus platformWrite(StdStream stream, const char* lpData, size_t n, bool bUtf8) {
+    const HANDLE h = handleOf(stream);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE)
+        return WriteStatus::Failed;
+    if (bUtf8 && isConsole(h))
+        return writeConsoleText(h, lpData, n);
+    return writeBytes(h, lpData, n);
+}
+
+long platformReadStdin(char* lpData, size_t n) {
+    const DWORD dwAsk = n > 0x10000000 ? 0x10000000 : static_cast<DWORD>(n);
+    DWORD dwRead = 0;
+    if (ReadFile(handleOf(StdStream::Input), lpData, dwAsk, &dwRead, nullptr))
+        return static_cast<long>(dwRead);
+    return isClosedPipe(GetLastError()) ? 0 : -1;
+}
+
+void platformCatchInterrupts() {
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+bool platformInterrupted() {
+    return bStopRequested;
+}
+
+int platformRemoveOnInterrupt(const char* lpszPath) {
+    return stopslots::take(lpszPath);
+}
+
+void platformKeepOnInterrupt(int nSlot) {
+    stopslots::release(nSlot);
+}
+
+PathKind platformPathKind(const std::string& path) {
+    // Opening a pipe by name would take one of its instances.
+    if (path.rfind("\\\\.\\pipe\\", 0) == 0 || path.rfind("//./pipe/", 0) == 0)
+        return PathKind::Stream;
+    const HANDLE h =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A path that cannot be opened is taken as free: writing to it then
+    // says why it fails.
+    if (h == INVALID_HANDLE_VALUE)
+        return PathKind::Missing;
+    PathKind kind = PathKind::Other;
+    switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(h, &info))
+            kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory
+                                                                      : PathKind::Regular;
+        break;
+    }
+    case FILE_TYPE_CHAR:
+    case FILE_TYPE_PIPE:
+        kind = PathKind::Stream;
+        break;
+    default:
+        break;
+    }
+    CloseHandle(h);
+    return kind;
+}
+
+std::string platformResolveLinks(const std::string& path) {
+    const HANDLE h =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    char szPath[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(h, szPath, sizeof szPath, FILE_NAME_NORMALIZED);
+    CloseHandle(h);
+    if (n == 0 || n >= sizeof szPath)
+        return path;
+    std::string resolved(szPath, n);
+    if (resolved.rfind("\\\\?\\UNC\\", 0) == 0)
+        return "\\\\" + resolved.substr(8);
+    if (resolved.rfind("\\\\?\\", 0) == 0)
+        return resolved.substr(4);
+    return resolved;
+}
+
+// Files take the owner of the program that creates them.
+void platformCopyOwner(const std::string&, const std::string&) {}

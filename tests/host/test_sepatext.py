@@ -120,7 +120,13 @@ class CommandLine(Case):
             ["show", "a.csv", "--head", "abc"],
             ["show", "a.csv", "--head"],
             ["show", "a.csv", "--record", "0"],
-            ["show", "a.csv", "--record", "40000"],
+            ["show", "a.csv", "--width", "0"],
+            ["show", "a.csv", "--tail", "2", "--last"],
+            ["show", "a.csv", "--select", "3-1"],
+            ["convert", "a.csv", "b.tsv", "--eol", "cr"],
+            ["convert", "a.csv", "b.tsv", "--out-encoding", "no-such-encoding"],
+            ["count", "a.csv", "--encoding", "ebcdic-none"],
+            ["count", "a.csv", "--from", "xml"],
             ["show", "a.csv", "--json", "--jsonl"],
             ["show", "a.csv", "--head", "1", "--last"],
             ["show", "a.csv", "--names=yes"],
@@ -216,7 +222,7 @@ ADRESSEN_NAMES = ["Name", "Straße", "Größe", "Bemerkung"]
 
 class Show(Case):
     def test_table_with_names(self):
-        r = run("show", example(EXAMPLE_CSV), "--names")
+        r = run("show", example(EXAMPLE_CSV), "--names", "--map")
         self.assertEqual(r.status, 0, r)
         text = r.text()
         self.assertIn("comma-separated, 4 fields, names from the first row", text)
@@ -249,9 +255,10 @@ class Show(Case):
         self.assertEqual(doc["format"], "csv")
         self.assertTrue(doc["namesInFirstRow"])
         self.assertEqual(doc["fields"], [{"number": i, "name": n} for i, n in enumerate(ADRESSEN_NAMES, 1)])
+        # With names the values are keyed by them.
         self.assertEqual(
             doc["records"],
-            [{"record": i, "values": {str(k): v for k, v in enumerate(row, 1)}}
+            [{"record": i, "values": dict(zip(ADRESSEN_NAMES, row))}
              for i, row in enumerate(ADRESSEN, 1)])
 
     def test_record_selection(self):
@@ -265,7 +272,7 @@ class Show(Case):
                 r = run("show", csv, "--names", "--jsonl", *args)
                 self.assertEqual(r.status, 0, r)
                 got = [json.loads(l) for l in r.text().splitlines()]
-                self.assertEqual(got, [{"record": n, "values": {str(k): v for k, v in enumerate(row, 1)}}
+                self.assertEqual(got, [{"record": n, "values": dict(zip(ADRESSEN_NAMES, row))}
                                        for n, row in expected])
         r = run("show", csv, "--names", "--record", "9")
         self.assertFailure(r, "has no record 9")
@@ -276,8 +283,8 @@ class Show(Case):
         for name, data in [("lines.csv", "Kunde,Ort\nA,1\nB,2\nC,3\n"),
                            ("gaps.csv", "Kunde,Ort\n\nA,1\n,\nB,2\n\n\nC,3\n")]:
             f = self.file(name, dos(data))
-            for args, expected in [(["--record", "2"], [(2, {"1": "B", "2": "2"})]),
-                                   (["--last"], [(3, {"1": "C", "2": "3"})]),
+            for args, expected in [(["--record", "2"], [(2, {"Kunde": "B", "Ort": "2"})]),
+                                   (["--last"], [(3, {"Kunde": "C", "Ort": "3"})]),
                                    (["--record", "4"], None)]:
                 with self.subTest(name=name, args=args):
                     r = run("show", f, "--names", "--jsonl", *args)
@@ -296,7 +303,7 @@ class Show(Case):
         r = run("show", example(EXAMPLE_CSV), "--names", "--raw", "--json")
         doc = json.loads(r.out.decode("ascii"))
         self.assertEqual(doc["fields"][1]["name"].encode("latin-1"), "Straße".encode("cp850"))
-        self.assertEqual(doc["records"][0]["values"]["1"].encode("latin-1"), "Jürgen Müller".encode("cp850"))
+        self.assertEqual(doc["records"][0]["values"]["Name"].encode("latin-1"), "Jürgen Müller".encode("cp850"))
 
     def test_tab_separated_with_a_quoted_tab(self):
         r = run("show", example(EXAMPLE_TSV), "--names", "--json")
@@ -304,8 +311,8 @@ class Show(Case):
         doc = json.loads(r.text())
         self.assertEqual(doc["format"], "tsv")
         self.assertEqual(doc["fields"][3]["name"], "Maße")
-        self.assertEqual(doc["records"][2]["values"]["2"], "Hammer\t(500 g)")
-        self.assertEqual(doc["records"][0]["values"]["4"], "20 × 3 cm")
+        self.assertEqual(doc["records"][2]["values"]["Bezeichnung"], "Hammer\t(500 g)")
+        self.assertEqual(doc["records"][0]["values"]["Maße"], "20 × 3 cm")
 
     def test_empty_fields_are_left_out_and_long_cells_cut(self):
         f = self.file("gaps.csv", dos("a,,c\n,," + "x" * 100 + "\n"))
