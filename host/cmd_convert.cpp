@@ -88,7 +88,7 @@ void checkRows(const RowCounts& counts, const std::string& shown, bool bStrict) 
         throw CommandError("cannot convert " + shown + ": line " +
                            std::to_string(counts.nWideRowLine) + " has " +
                            std::to_string(counts.nWideRowFields) +
-                           " fields, more than the 32767 the engine can number; nothing was "
+                           " fields, more than 32767, the most the engine can number; nothing was "
                            "written");
     if (!bStrict)
         return;
@@ -205,7 +205,7 @@ int runConvert(const Args& args) {
     const int nOutColumns = static_cast<int>(columns.size());
     if (nOutColumns > static_cast<int>(kMaxFields))
         throw CommandError("cannot convert " + input.shown() + ": " + std::to_string(nOutColumns) +
-                           " fields chosen, more than the 32767 the engine can number");
+                           " fields chosen, more than 32767, the most the engine can number");
 
     // The engine writes a file of its own: beside OUT when it becomes OUT
     // as it is, else in the temporary folder.

@@ -51,7 +51,7 @@ int runCount(const Args& args) {
         throw CommandError("cannot count " + input.shown() + ": line " +
                            std::to_string(counts.nWideRowLine) + " has " +
                            std::to_string(counts.nWideRowFields) +
-                           " fields, more than the 32767 the engine can number");
+                           " fields, more than 32767, the most the engine can number");
     bar.pass(bCopy + 1);
     bar.expect(size / kMapBytesPerSecond);
     session.readMap();

@@ -67,7 +67,7 @@ int16_t FAE_CALL receiveField(FieldValue* lpValue) {
 
 std::string tooManyFields(long nNumber) {
     return (nNumber > 0 ? "record " + std::to_string(nNumber) : std::string("a record")) +
-           " has more than 32767 fields, more than the engine can number";
+           " has more than 32767 fields, the most the engine can number";
 }
 
 // A file of plain lines: the engine takes the host's format code for such a

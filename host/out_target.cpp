@@ -42,11 +42,9 @@ OutTarget::OutTarget(const std::string& out) : shown_(out == "-" ? "standard out
     case PathKind::Stream:
         bStream_ = true;
         return;
-    case PathKind::Regular: {
-        std::error_code ec;
-        bInPlace_ = fs::hard_link_count(file_, ec) > 1 && !ec;
+    case PathKind::Regular:
+        bInPlace_ = platformHardLinks(file_) > 1;
         return;
-    }
     case PathKind::Missing:
         return;
     case PathKind::Other:

@@ -110,8 +110,10 @@ size_t FileSource::read(char* lpData, size_t n) {
 
 size_t StdinSource::read(char* lpData, size_t n) {
     const long nGot = platformReadStdin(lpData, n);
-    if (nGot < 0)
+    if (nGot < 0) {
+        checkInterrupted(); // a read given up for a request to stop
         throw CommandError("cannot read standard input");
+    }
     return static_cast<size_t>(nGot);
 }
 

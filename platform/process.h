@@ -61,6 +61,9 @@ enum class PathKind {
 // What a path names, its links followed.
 PathKind platformPathKind(const std::string& path);
 
+// How many names (hard links) the file has; 0 when it cannot be told.
+unsigned platformHardLinks(const std::string& path);
+
 // The path a path's symbolic links lead to: the file a write through the
 // path would change. The path itself when it is no link (or the system
 // cannot tell).

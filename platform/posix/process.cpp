@@ -122,6 +122,11 @@ PathKind platformPathKind(const std::string& path) {
     return PathKind::Other;
 }
 
+unsigned platformHardLinks(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_nlink) : 0;
+}
+
 std::string platformResolveLinks(const std::string& path) {
     std::filesystem::path p(path);
     std::error_code ec;

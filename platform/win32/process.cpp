@@ -25,7 +25,8 @@ bool isConsole(HANDLE h) {
 }
 
 bool isClosedPipe(DWORD dwErr) {
-    return dwErr == ERROR_BROKEN_PIPE || dwErr == ERROR_NO_DATA;
+    return dwErr == ERROR_BROKEN_PIPE || dwErr == ERROR_NO_DATA ||
+           dwErr == ERROR_PIPE_NOT_CONNECTED;
 }
 
 WriteStatus writeBytes(HANDLE h, const char* lpData, size_t n) {
@@ -75,9 +76,14 @@ WriteStatus writeConsoleText(HANDLE h, const char* lpData, size_t n) {
 }
 
 std::atomic<bool> bStopRequested{false};
+HANDLE hMainThread = nullptr;
 
 BOOL WINAPI onConsoleEvent(DWORD dwEvent) {
     bStopRequested = true;
+    // A read of standard input that waits for more is given up, so that
+    // the program comes to a point where it can stop.
+    if (hMainThread)
+        CancelSynchronousIo(hMainThread);
     if (dwEvent == CTRL_C_EVENT || dwEvent == CTRL_BREAK_EVENT)
         return TRUE; // the program goes on and winds down by itself
     // The console is closing or the session ends: the process is ended
@@ -150,6 +156,8 @@ long platformReadStdin(char* lpData, size_t n) {
 }
 
 void platformCatchInterrupts() {
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &hMainThread, 0,
+                    FALSE, DUPLICATE_SAME_ACCESS);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
@@ -194,6 +202,18 @@ PathKind platformPathKind(const std::string& path) {
     }
     CloseHandle(h);
     return kind;
+}
+
+unsigned platformHardLinks(const std::string& path) {
+    const HANDLE h =
+        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool bGot = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return bGot ? static_cast<unsigned>(info.nNumberOfLinks) : 0;
 }
 
 std::string platformResolveLinks(const std::string& path) {

@@ -6,86 +6,15 @@ bundled examples and on small fixtures, and checks its output, its files and
 its exit status: 0 success, 1 failure, 2 usage error. Every failure must
 reach the person as one line on standard error.
 
-Usage: test_sepatext.py --exe PROGRAM --holder HOLD_OPEN --examples DIR
-                        [--runner SCRIPT --runner-arg ARG] [unittest args]
+Usage: see harness.py.
 """
-import argparse
 import json
 import os
-import pathlib
 import shutil
 import subprocess
-import sys
-import tempfile
-import unittest
 
-OPTS = None  # the command line of this script
-
-
-def win32():
-    return OPTS.runner is not None
-
-
-def prefix():
-    """The command that runs a program of the build under test."""
-    if OPTS.runner:
-        return [OPTS.runner, OPTS.runner_arg]
-    return []
-
-
-class Result:
-    def __init__(self, proc):
-        self.status = proc.returncode
-        self.out = proc.stdout
-        self.err = proc.stderr
-
-    def text(self):
-        return self.out.decode("utf-8").replace("\r\n", "\n")
-
-    def err_lines(self):
-        return [l for l in self.err.decode("utf-8", "replace").replace("\r\n", "\n").split("\n") if l]
-
-    def __repr__(self):
-        return "status %d\nstdout: %r\nstderr: %r" % (self.status, self.out, self.err)
-
-
-def run(*args, wrapper=(), cwd=None):
-    cmd = list(wrapper) + prefix() + [OPTS.exe] + [str(a) for a in args]
-    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd, timeout=120)
-    return Result(proc)
-
-
-def dos(text):
-    """Text as the bytes of a DOS file: code page 850, CR LF line ends."""
-    return text.replace("\n", "\r\n").encode("cp850")
-
-
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="sepatext-test-"))
-        self.addCleanup(shutil.rmtree, self.dir, True)
-
-    def file(self, name, data):
-        p = self.dir / name
-        p.write_bytes(data)
-        return p
-
-    def assertFailure(self, r, *parts):
-        """Status 1 and exactly one line on stderr that holds every part."""
-        self.assertEqual(r.status, 1, r)
-        lines = r.err_lines()
-        self.assertEqual(len(lines), 1, r)
-        for part in parts:
-            self.assertIn(part, lines[0], r)
-        return lines[0]
-
-
-EXAMPLE_CSV = "adressen.csv"
-EXAMPLE_TSV = "artikel.tsv"
-
-
-def example(name):
-    return pathlib.Path(OPTS.examples) / name
+from harness import (EXAMPLE_CSV, EXAMPLE_TSV, OPTS, Case, dos, example, main, plain, prefix,
+                     run, run_on_terminal, setUpModule, win32)  # noqa: F401
 
 
 class CommandLine(Case):
@@ -551,58 +480,14 @@ class FullDisk(Case):
 
 class Progress(Case):
     def test_progress_bar_on_a_terminal(self):
-        import pty
-        import re
-        import threading
         big = self.file("big.csv", b"".join(b'"%d","%s"\r\n' % (i, b"y" * 40) for i in range(2000)))
-        leader, follower = pty.openpty()
-        seen = []
-
-        def drain():
-            while True:
-                try:
-                    chunk = os.read(leader, 65536)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                seen.append(chunk)
-
-        reader = threading.Thread(target=drain)
-        reader.start()
-        try:
-            proc = subprocess.run(prefix() + [OPTS.exe, "convert", str(big), str(self.dir / "big.tsv")],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=follower,
-                                  timeout=120)
-        finally:
-            os.close(follower)
-            reader.join(timeout=30)
-            os.close(leader)
+        r, _ = run_on_terminal("convert", big, self.dir / "big.tsv", stdout_tty=False, stderr_tty=True)
         # A console under wine draws with cursor controls of its own.
-        shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", b"".join(seen))
-        self.assertEqual(proc.returncode, 0, shown)
+        shown = plain(r.err)
+        self.assertEqual(r.status, 0, shown)
         self.assertIn(b"converting", shown)
         self.assertIn(b"100%", shown)
-        self.assertIn(b"2000 records, 2 fields", proc.stdout)
-
-
-def setUpModule():
-    # The first start of a program may have to prepare the wine prefix; it
-    # is not charged to any one test.
-    subprocess.run(prefix() + [OPTS.exe, "--version"], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=900)
-
-
-def main():
-    global OPTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--holder", required=True)
-    parser.add_argument("--examples", required=True)
-    parser.add_argument("--runner")
-    parser.add_argument("--runner-arg")
-    OPTS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        self.assertIn(b"2000 records, 2 fields", r.out)
 
 
 if __name__ == "__main__":
