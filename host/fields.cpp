@@ -25,6 +25,24 @@ std::string FieldNames::name(int n) const {
     return prefix_ + " " + std::to_string(n);
 }
 
+int FieldNames::find(const std::string& utf8Name, int nFields) const {
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (dosToUtf8(names_[i]) == utf8Name)
+            return static_cast<int>(i) + 1;
+    // A generated name: the word, a blank and a number past the names row.
+    const std::string word = dosToUtf8(prefix_) + " ";
+    if (utf8Name.compare(0, word.size(), word) != 0)
+        return 0;
+    const std::string digits = utf8Name.substr(word.size());
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    const int n = std::stoi(digits);
+    const bool bInRange = n > static_cast<int>(names_.size()) &&
+                          n <= static_cast<int>(kMaxFields) && (nFields == 0 || n <= nFields);
+    return bInRange && digits[0] != '0' ? n : 0;
+}
+
 namespace {
 
 // A whole number of digits only, from 1 to the largest field number; 0
@@ -44,22 +62,15 @@ Selection::Selection(const std::string& spec, const std::string& command) : comm
     for (;;) {
         const size_t comma = text.find(',', start);
         const std::string part = text.substr(start, comma - start);
-        Item item;
-        const size_t dash = part.find('-');
-        if (fieldNumber(part) != 0) {
-            item.nFrom = item.nTo = fieldNumber(part);
-        } else if (dash != std::string::npos && dash > 0 && fieldNumber(part.substr(0, dash)) &&
-                   (dash + 1 == part.size() || fieldNumber(part.substr(dash + 1)))) {
-            item.nFrom = fieldNumber(part.substr(0, dash));
-            item.nTo = dash + 1 == part.size() ? 0 : fieldNumber(part.substr(dash + 1));
-            if (item.nTo != 0 && item.nTo < item.nFrom)
-                usageError(command_, "--select: the range " + part + " runs backwards");
-        } else if (part.empty()) {
+        if (part.empty())
             usageError(command_, "--select: an empty item in '" + text + "'");
-        } else {
-            item.name = part;
-        }
-        items_.push_back(item);
+        // A range of numbers is checked at once; names wait for the file.
+        const size_t dash = part.find('-');
+        if (dash != std::string::npos && fieldNumber(part.substr(0, dash)) != 0 &&
+            fieldNumber(part.substr(dash + 1)) != 0 &&
+            fieldNumber(part.substr(dash + 1)) < fieldNumber(part.substr(0, dash)))
+            usageError(command_, "--select: the range " + part + " runs backwards");
+        items_.push_back(part);
         if (comma == std::string::npos)
             break;
         start = comma + 1;
@@ -67,31 +78,49 @@ Selection::Selection(const std::string& spec, const std::string& command) : comm
 }
 
 bool Selection::needsFieldCount() const {
-    for (const Item& i : items_)
-        if (i.nFrom != 0 && i.nTo == 0)
+    for (const std::string& item : items_)
+        if (item.back() == '-')
             return true;
     return false;
 }
 
 std::vector<int> Selection::resolve(const FieldNames& names, int nFields) const {
+    // A number or a name; 0 when it is neither.
+    auto field = [&](const std::string& s) {
+        const int n = fieldNumber(s);
+        return n != 0 ? n : names.find(s, nFields);
+    };
+    auto check = [&](int n) {
+        if (nFields > 0 && n > nFields)
+            usageError(command_, "--select: there is no field " + std::to_string(n) +
+                                     " (the file has " + std::to_string(nFields) + ")");
+    };
     std::vector<int> columns;
-    for (const Item& item : items_) {
-        if (item.nFrom == 0) {
-            int nFound = 0;
-            const int nLast = std::max(nFields, names.namedCount());
-            for (int n = 1; n <= nLast && nFound == 0; ++n)
-                if (dosToUtf8(names.name(n)) == item.name)
-                    nFound = n;
-            if (nFound == 0)
-                usageError(command_, "--select: no field is named '" + item.name + "'");
-            columns.push_back(nFound);
+    for (const std::string& item : items_) {
+        if (const int n = field(item); n != 0) {
+            check(n);
+            columns.push_back(n);
             continue;
         }
-        const int nTo = item.nTo == 0 ? nFields : item.nTo;
-        if (nFields > 0 && nTo > nFields)
-            usageError(command_, "--select: there is no field " + std::to_string(nTo) +
-                                     " (the file has " + std::to_string(nFields) + ")");
-        for (int n = item.nFrom; n <= nTo; ++n)
+        // A range: the first dash whose both sides name fields (an open end
+        // runs to the last field).
+        int nFrom = 0;
+        int nTo = 0;
+        for (size_t dash = item.find('-'); dash != std::string::npos && nFrom == 0;
+             dash = item.find('-', dash + 1)) {
+            const int a = field(item.substr(0, dash));
+            const int b = dash + 1 == item.size() ? nFields : field(item.substr(dash + 1));
+            if (a != 0 && b != 0)
+                nFrom = a, nTo = b;
+        }
+        if (nFrom == 0)
+            usageError(command_, fieldNumber(item.substr(0, item.find('-'))) != 0
+                                     ? "--select: there is no field " + item
+                                     : "--select: no field is named '" + item + "'");
+        if (nTo < nFrom)
+            usageError(command_, "--select: the range " + item + " runs backwards");
+        check(nTo);
+        for (int n = nFrom; n <= nTo; ++n)
             columns.push_back(n);
     }
     return columns;

@@ -20,6 +20,9 @@ class FieldNames {
     int namedCount() const { return static_cast<int>(names_.size()); }
     // The name of field n, from 1.
     std::string name(int n) const;
+    // The field a UTF-8 name names: one of the names row, or a generated
+    // name; 0 when none.
+    int find(const std::string& utf8Name, int nFields) const;
 
   private:
     std::string prefix_;
@@ -28,7 +31,8 @@ class FieldNames {
 };
 
 // A --select list: items separated by commas, each a field number (3), a
-// range (2-4; 5- to the last field) or a name, in the order wanted.
+// name, or a range of them (2-4, Name-Ort; 5- to the last field), in the
+// order wanted.
 class Selection {
   public:
     // Throws UsageError naming command for a list it cannot read.
@@ -41,12 +45,7 @@ class Selection {
     std::vector<int> resolve(const FieldNames& names, int nFields) const;
 
   private:
-    struct Item {
-        int nFrom = 0;    // 0: a name
-        int nTo = 0;      // 0 with nFrom: to the last field
-        std::string name; // UTF-8
-    };
-    std::vector<Item> items_;
+    std::vector<std::string> items_; // UTF-8
     std::string command_;
 };
 
