@@ -112,6 +112,12 @@ class FindingRecords(Case):
         src = self.file("few.csv", numbered(3))
         r = run("show", src, "--tail", "10", "--jsonl")
         self.assertEqual([rec["record"] for rec in records(r)], [1, 2, 3, 4])
+        # A last line without a line end is a record like the others.
+        src = self.file("open.csv", numbered(5)[:-2])
+        for args in [["--last"], ["--record", "5"], ["--tail", "1"]]:
+            with self.subTest(args=args):
+                r = run("show", src, "--names", "--jsonl", *args)
+                self.assertEqual(records(r), [{"record": 5, "values": {"Nummer": "5", "Text": "row 5"}}])
 
     def test_select_by_number_range_and_name(self):
         src = self.file("five.csv", dos("a,b,c,d,e\n1,2,3,4,5\n6,,8,,10\n"))
