@@ -3,6 +3,7 @@
 #include "platform/stopslots.h"
 #include "platform/win32.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -76,14 +77,12 @@ WriteStatus writeConsoleText(HANDLE h, const char* lpData, size_t n) {
 }
 
 std::atomic<bool> bStopRequested{false};
-HANDLE hMainThread = nullptr;
+HANDLE hStopEvent = nullptr; // set with bStopRequested
 
 BOOL WINAPI onConsoleEvent(DWORD dwEvent) {
     bStopRequested = true;
-    // A read of standard input that waits for more is given up, so that
-    // the program comes to a point where it can stop.
-    if (hMainThread)
-        CancelSynchronousIo(hMainThread);
+    if (hStopEvent)
+        SetEvent(hStopEvent);
     if (dwEvent == CTRL_C_EVENT || dwEvent == CTRL_BREAK_EVENT)
         return TRUE; // the program goes on and winds down by itself
     // The console is closing or the session ends: the process is ended
@@ -95,6 +94,63 @@ BOOL WINAPI onConsoleEvent(DWORD dwEvent) {
                          [](const char* p) { RemoveDirectoryA(p); });
     return TRUE;
 }
+
+// Standard input is read by a thread of its own, so that a request to stop
+// ends a wait for input that may never come (a read of a pipe cannot be
+// given up from another thread).
+class StdinReader {
+  public:
+    long read(char* lpData, size_t n) {
+        if (!start())
+            return -1;
+        if (!bPending_) {
+            dwAsk_ = n < sizeof abBuf_ ? static_cast<DWORD>(n) : sizeof abBuf_;
+            bPending_ = true;
+            SetEvent(hWant_);
+        }
+        HANDLE ah[2] = {hDone_, hStopEvent};
+        const DWORD dwWait = WaitForMultipleObjects(hStopEvent ? 2 : 1, ah, FALSE, INFINITE);
+        if (dwWait != WAIT_OBJECT_0)
+            return -1; // asked to stop; the read stays with the thread
+        bPending_ = false;
+        if (!bOk_)
+            return isClosedPipe(dwErr_) ? 0 : -1;
+        std::copy(abBuf_, abBuf_ + dwGot_, lpData);
+        return static_cast<long>(dwGot_);
+    }
+
+  private:
+    bool start() {
+        if (hThread_)
+            return true;
+        hWant_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        hDone_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (hWant_ && hDone_)
+            hThread_ = CreateThread(nullptr, 0, &StdinReader::loop, this, 0, nullptr);
+        return hThread_ != nullptr;
+    }
+    static DWORD WINAPI loop(LPVOID lpSelf) {
+        auto& self = *static_cast<StdinReader*>(lpSelf);
+        for (;;) {
+            WaitForSingleObject(self.hWant_, INFINITE);
+            self.dwGot_ = 0;
+            self.bOk_ = ReadFile(GetStdHandle(STD_INPUT_HANDLE), self.abBuf_, self.dwAsk_,
+                                 &self.dwGot_, nullptr) != 0;
+            self.dwErr_ = self.bOk_ ? 0 : GetLastError();
+            SetEvent(self.hDone_);
+        }
+    }
+
+    HANDLE hThread_ = nullptr;
+    HANDLE hWant_ = nullptr;
+    HANDLE hDone_ = nullptr;
+    bool bPending_ = false;
+    DWORD dwAsk_ = 0;
+    DWORD dwGot_ = 0;
+    BOOL bOk_ = FALSE;
+    DWORD dwErr_ = 0;
+    char abBuf_[1 << 16];
+};
 
 } // namespace
 
@@ -148,16 +204,14 @@ WriteStatus platformWrite(StdStream stream, const char* lpData, size_t n, bool b
 }
 
 long platformReadStdin(char* lpData, size_t n) {
-    const DWORD dwAsk = n > 0x10000000 ? 0x10000000 : static_cast<DWORD>(n);
-    DWORD dwRead = 0;
-    if (ReadFile(handleOf(StdStream::Input), lpData, dwAsk, &dwRead, nullptr))
-        return static_cast<long>(dwRead);
-    return isClosedPipe(GetLastError()) ? 0 : -1;
+    static StdinReader reader;
+    if (bStopRequested)
+        return -1;
+    return reader.read(lpData, n);
 }
 
 void platformCatchInterrupts() {
-    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &hMainThread, 0,
-                    FALSE, DUPLICATE_SAME_ACCESS);
+    hStopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 

@@ -7,13 +7,14 @@ Usage: see harness.py.
 """
 import json
 import os
+import re
 import resource
 import signal
 import stat
 import subprocess
 import tempfile
+import threading
 import time
-import unittest
 
 from harness import (EXAMPLE_CSV, Case, command, dos, example, main, plain, run, run_on_terminal,
                      setUpModule, win32, wine_temp_folder)  # noqa: F401
@@ -36,15 +37,6 @@ def tearDownModule():
     if BIG:
         os.remove(BIG)
         os.rmdir(os.path.dirname(BIG))
-
-
-def temp_folders():
-    """The run folders sepatext makes for its temporary files."""
-    if win32():
-        folder = wine_temp_folder()
-        return sorted(p.name for p in folder.iterdir() if p.name.startswith("sepatext-")) \
-            if folder.exists() else []
-    return None
 
 
 class OutNames(Case):
@@ -108,29 +100,38 @@ class Interrupted(Case):
     temporary files and leaves OUT as it was."""
 
     def interrupt(self, args, sig, ready, stdin=None):
+        """Starts the command, stops it with sig once ready(err) holds for
+        what it has written to standard error, and returns that."""
         env = dict(os.environ)
         tmp = self.dir / "tmp"
         tmp.mkdir(exist_ok=True)
         env["TMPDIR"] = str(tmp)
-        before = temp_folders()
         proc = subprocess.Popen(command(*args), stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        err = []
+        reader = threading.Thread(target=lambda: err.extend(iter(proc.stderr.readline, b"")))
+        reader.start()
         if stdin:
             proc.stdin.write(stdin)
             proc.stdin.flush()
         deadline = time.time() + 120
-        while not ready() and time.time() < deadline and proc.poll() is None:
+        while not ready(b"".join(err)) and time.time() < deadline and proc.poll() is None:
             time.sleep(0.001)
         self.assertIsNone(proc.poll(), "the conversion ended before it could be stopped")
         proc.send_signal(sig)
-        out, err = proc.communicate(timeout=120)
-        self.assertNotEqual(proc.returncode, 0, (out, err))
+        proc.wait(timeout=120)
+        reader.join(timeout=60)
+        proc.stderr.close()
+        if stdin:
+            proc.stdin.close()
+        shown = b"".join(err)
         if win32():
-            self.assertEqual(proc.returncode, 130, err)
-            self.assertEqual(temp_folders(), before)
+            self.assertEqual(proc.returncode, 130, shown)
+            self.assertTrue(shown.endswith(b"sepatext: interrupted\n"), shown)
         else:
-            self.assertEqual(proc.returncode, -sig, err)
+            self.assertEqual(proc.returncode, -sig, shown)
             self.assertEqual(os.listdir(tmp), [])
+        return shown.decode("utf-8", "replace")
 
     def test_stopped_while_writing(self):
         src = big_file()
@@ -139,22 +140,24 @@ class Interrupted(Case):
             with self.subTest(signal=sig):
                 out = self.file("out.tsv", b"old contents")
                 self.interrupt(["convert", src, out], sig,
-                               lambda: any(n.endswith(".tmp") for n in os.listdir(self.dir)))
+                               lambda err: any(n.endswith(".tmp") for n in os.listdir(self.dir)))
                 self.assertEqual(sorted(os.listdir(self.dir)), ["out.tsv", "tmp"])
                 self.assertEqual(out.read_bytes(), b"old contents")
 
     def test_stopped_while_reading_standard_input(self):
         out = self.file("out.tsv", b"old contents")
-        before = temp_folders()
-
-        def ready():
-            if win32():
-                return temp_folders() != before
-            return (self.dir / "tmp").is_dir() and os.listdir(self.dir / "tmp") != []
-
-        self.interrupt(["convert", "-", out, "--encoding", "utf-8"], signal.SIGINT, ready,
-                       stdin="Näme,Ort\nA,B\n".encode() * 1000)
+        note = re.compile(rb"through the DOS copy (\S+)\r?\n")
+        err = self.interrupt(["convert", "-", out, "--encoding", "utf-8", "--verbose"],
+                             signal.SIGINT, lambda err: note.search(err) is not None,
+                             stdin="Näme,Ort\nA,B\n".encode() * 1000)
         self.assertEqual(out.read_bytes(), b"old contents")
+        # The copy's folder, the run's own, is gone.
+        copy = note.search(err.encode()).group(1).decode()
+        if win32():
+            folder = wine_temp_folder() / copy.split("\\")[-2]
+        else:
+            folder = os.path.dirname(copy)
+        self.assertFalse(os.path.exists(folder), folder)
 
 
 class NulBytes(Case):
