@@ -456,29 +456,36 @@ bool Encoding::holdsAllOfDos() const {
     return encoder()->encode(all.data(), all.size(), &bytes) == all.size();
 }
 
-std::unique_ptr<TextDecoder> Encoding::decoder() const {
+bool Encoding::unitForm(size_t* lpnBytes, bool* lpbBig, bool* lpbMark) const {
+    *lpnBytes = kind_ == Kind::Utf16 || kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE ? 2 : 4;
+    *lpbBig = kind_ == Kind::Utf16BE || kind_ == Kind::Utf32BE;
+    *lpbMark = kind_ == Kind::Utf16 || kind_ == Kind::Utf32;
     switch (kind_) {
-    case Kind::Utf8:
-        return std::make_unique<Utf8Decoder>();
     case Kind::Utf16:
-        return std::make_unique<UnitDecoder<2>>(false, true);
     case Kind::Utf16LE:
-        return std::make_unique<UnitDecoder<2>>(false, false);
     case Kind::Utf16BE:
-        return std::make_unique<UnitDecoder<2>>(true, false);
     case Kind::Utf32:
-        return std::make_unique<UnitDecoder<4>>(false, true);
     case Kind::Utf32LE:
-        return std::make_unique<UnitDecoder<4>>(false, false);
     case Kind::Utf32BE:
-        return std::make_unique<UnitDecoder<4>>(true, false);
-    case Kind::Ascii:
-        return std::make_unique<TableDecoder>(asciiTable());
-    case Kind::Latin1:
-        return std::make_unique<TableDecoder>(latin1Table());
-    case Kind::CodePage:
-        break;
+        return true;
+    default:
+        return false;
     }
+}
+
+std::unique_ptr<TextDecoder> Encoding::decoder() const {
+    size_t nBytes;
+    bool bBig;
+    bool bMark;
+    if (unitForm(&nBytes, &bBig, &bMark)) {
+        if (nBytes == 2)
+            return std::make_unique<UnitDecoder<2>>(bBig, bMark);
+        return std::make_unique<UnitDecoder<4>>(bBig, bMark);
+    }
+    if (kind_ == Kind::Utf8)
+        return std::make_unique<Utf8Decoder>();
+    if (kind_ != Kind::CodePage)
+        return std::make_unique<TableDecoder>(kind_ == Kind::Ascii ? asciiTable() : latin1Table());
     CPINFO info{};
     GetCPInfo(uCodePage_, &info);
     if (info.MaxCharSize == 1)
@@ -487,28 +494,18 @@ std::unique_ptr<TextDecoder> Encoding::decoder() const {
 }
 
 std::unique_ptr<TextEncoder> Encoding::encoder() const {
-    switch (kind_) {
-    case Kind::Utf8:
-        return std::make_unique<Utf8Encoder>();
-    case Kind::Utf16:
-        return std::make_unique<UnitEncoder<2>>(false, true);
-    case Kind::Utf16LE:
-        return std::make_unique<UnitEncoder<2>>(false, false);
-    case Kind::Utf16BE:
-        return std::make_unique<UnitEncoder<2>>(true, false);
-    case Kind::Utf32:
-        return std::make_unique<UnitEncoder<4>>(false, true);
-    case Kind::Utf32LE:
-        return std::make_unique<UnitEncoder<4>>(false, false);
-    case Kind::Utf32BE:
-        return std::make_unique<UnitEncoder<4>>(true, false);
-    case Kind::Ascii:
-        return std::make_unique<TableEncoder>(asciiTable());
-    case Kind::Latin1:
-        return std::make_unique<TableEncoder>(latin1Table());
-    case Kind::CodePage:
-        break;
+    size_t nBytes;
+    bool bBig;
+    bool bMark;
+    if (unitForm(&nBytes, &bBig, &bMark)) {
+        if (nBytes == 2)
+            return std::make_unique<UnitEncoder<2>>(bBig, bMark);
+        return std::make_unique<UnitEncoder<4>>(bBig, bMark);
     }
+    if (kind_ == Kind::Utf8)
+        return std::make_unique<Utf8Encoder>();
+    if (kind_ != Kind::CodePage)
+        return std::make_unique<TableEncoder>(kind_ == Kind::Ascii ? asciiTable() : latin1Table());
     CPINFO info{};
     GetCPInfo(uCodePage_, &info);
     if (info.MaxCharSize == 1)

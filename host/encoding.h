@@ -65,6 +65,9 @@ class Encoding {
         Latin1,
         CodePage
     };
+    // A form of UTF-16 or UTF-32: its unit's bytes, its byte order, and
+    // whether a byte-order mark is looked for and written.
+    bool unitForm(size_t* lpnBytes, bool* lpbBig, bool* lpbMark) const;
     Encoding(Kind kind, unsigned uCodePage, std::string name)
         : kind_(kind), uCodePage_(uCodePage), name_(std::move(name)) {}
 

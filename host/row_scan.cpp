@@ -152,22 +152,26 @@ const RowCounts& RowScanner::finish() {
     return counts_;
 }
 
+namespace {
+
+// The scanner as the end of a copy.
+class ScanSink : public ByteSink {
+  public:
+    explicit ScanSink(RowScanner& scanner) : scanner_(scanner) {}
+    void write(const char* lpData, size_t n) override { scanner_.feed(lpData, n); }
+
+  private:
+    RowScanner& scanner_;
+};
+
+} // namespace
+
 RowCounts scanRows(const std::string& path, const std::string& shown, bool bCommaMode,
                    const ByteProgress& progress) {
     RowScanner scanner(bCommaMode, platformLeadBytes());
     FileSource in(path, shown);
-    std::vector<char> buf(1 << 18);
-    uint64_t nRead = 0;
-    for (;;) {
-        checkInterrupted();
-        const size_t n = in.read(buf.data(), buf.size());
-        if (n == 0)
-            break;
-        scanner.feed(buf.data(), n);
-        nRead += n;
-        if (progress)
-            progress(nRead);
-    }
+    ScanSink sink(scanner);
+    copyBytes(in, sink, progress);
     return scanner.finish();
 }
 

@@ -202,30 +202,16 @@ class TableOutput : public ShowOutput {
             --nVisible_;
     }
 
-    // Columns two blanks apart, numbers to the right, no blanks at the end
-    // of a line; cells past the laid-out columns follow unaligned unless
-    // the table is fitted to the terminal.
+    // The laid-out columns, the record's number to the right; cells past
+    // them follow unaligned unless the table is fitted to the terminal.
     void printRow(const std::vector<std::string>& row) {
-        std::string line;
-        size_t nPending = 0; // blanks owed before the next text
-        for (size_t i = 0; i < nVisible_; ++i) {
-            const std::string c =
-                i < row.size() ? cutToWidth(row[i], widths_[i], !o_.bRaw) : std::string();
-            const size_t nPad = widths_[i] - displayWidth(c, !o_.bRaw);
-            const bool bRight = i == 0;
-            if (i > 0)
-                nPending += 2;
-            if (bRight)
-                nPending += nPad;
-            if (!c.empty()) {
-                line.append(nPending, ' ');
-                line += c;
-                nPending = 0;
-            }
-            if (!bRight)
-                nPending += nPad;
-        }
-        if (o_.nScreenColumns == 0)
+        std::vector<std::string> cut(std::min(row.size(), nVisible_));
+        for (size_t i = 0; i < cut.size(); ++i)
+            cut[i] = cutToWidth(row[i], widths_[i], !o_.bRaw);
+        std::string line = alignedRow(cut, widths_, nVisible_, {true}, !o_.bRaw);
+        if (o_.nScreenColumns == 0 && row.size() > nVisible_) {
+            line.pop_back();
+            size_t nPending = 0;
             for (size_t i = nVisible_; i < row.size(); ++i) {
                 nPending += 2;
                 if (!row[i].empty()) {
@@ -234,7 +220,8 @@ class TableOutput : public ShowOutput {
                     nPending = 0;
                 }
             }
-        line += '\n';
+            line += '\n';
+        }
         put(line);
     }
 

@@ -10,6 +10,12 @@ class Output;
 // Display width of a text: code points for UTF-8, bytes otherwise.
 size_t displayWidth(std::string_view text, bool bUtf8);
 
+// One line of an aligned table, its end included: the first nColumns
+// cells, each padded to its width (to the left where right says so), two
+// blanks apart, no blanks at the end. Missing cells are empty.
+std::string alignedRow(const std::vector<std::string>& cells, const std::vector<size_t>& widths,
+                       size_t nColumns, const std::vector<bool>& right, bool bUtf8);
+
 class TextTable {
   public:
     // bUtf8: the cells hold UTF-8 (else single-byte text, one column a byte).
