@@ -107,8 +107,8 @@ void checkRows(const RowCounts& counts, const std::string& shown, bool bStrict) 
 
 // A field holding a NUL byte: the engine's writer ends a text at it.
 // Returns the fields so cut when bCut allows it; refuses otherwise.
-uint64_t checkNul(const RecordBuffer& rec, const std::string& what, const std::string& shown,
-                  bool bCut) {
+// nRecord: the record's number, 0 for the row of names.
+uint64_t checkNul(const RecordBuffer& rec, long nRecord, const std::string& shown, bool bCut) {
     uint64_t nCut = 0;
     for (size_t i = 0; i < rec.size(); ++i) {
         const std::string_view t = rec.text(i);
@@ -116,7 +116,9 @@ uint64_t checkNul(const RecordBuffer& rec, const std::string& what, const std::s
             continue;
         if (!bCut)
             throw CommandError("cannot convert " + shown + ": field " +
-                               std::to_string(rec.number(i)) + " of " + what +
+                               std::to_string(rec.number(i)) + " of " +
+                               (nRecord > 0 ? "record " + std::to_string(nRecord)
+                                            : std::string("the row of names")) +
                                " holds a NUL byte, where the engine would end its text and lose "
                                "the rest; nothing was written (--cut-at-nul writes the text up "
                                "to it)");
@@ -226,14 +228,13 @@ int runConvert(const Args& args) {
                 const std::string name = names.name(columns[static_cast<size_t>(k)]);
                 row.add(static_cast<int16_t>(k + 1), name.data(), name.size());
             }
-            nNulCut += checkNul(row, "the row of names", input.shown(), bCutAtNul);
+            nNulCut += checkNul(row, 0, input.shown(), bCutAtNul);
             writer.writeRecord(row, nOutColumns);
         }
         while (reader.read(bStarted ? FAE_MODE_NEXT : FAE_MODE_FIRST, &record, nRecords + 1)) {
             bStarted = true;
             checkInterrupted();
-            nNulCut += checkNul(record, "record " + std::to_string(nRecords + 1), input.shown(),
-                                bCutAtNul);
+            nNulCut += checkNul(record, nRecords + 1, input.shown(), bCutAtNul);
             if (selection) {
                 selectFields(record, columns, false, &chosen);
                 writer.writeRecord(chosen, nOutColumns);

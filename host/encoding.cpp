@@ -23,11 +23,20 @@ class Utf8Decoder : public TextDecoder {
   public:
     Decoded decode(const char* lpData, size_t n, bool bLast, std::u32string* lpOut) override {
         const auto* p = reinterpret_cast<const unsigned char*>(lpData);
+        // At most one code point a byte: written in place, cut to size.
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + n);
+        char32_t* const lpFirst = lpOut->data() + nStart;
+        char32_t* lpDst = lpFirst;
+        auto stop = [&](size_t nUsed, bool bInvalid) {
+            lpOut->resize(nStart + static_cast<size_t>(lpDst - lpFirst));
+            return Decoded{nUsed, bInvalid};
+        };
         size_t i = 0;
         while (i < n) {
             const unsigned char c = p[i];
             if (c < 0x80) {
-                lpOut->push_back(c);
+                *lpDst++ = c;
                 ++i;
                 continue;
             }
@@ -41,35 +50,57 @@ class Utf8Decoder : public TextDecoder {
             } else if (c >= 0xF0 && c <= 0xF4) {
                 nLen = 4, cp = c & 0x07, cpMin = 0x10000;
             } else {
-                return {i, true};
+                return stop(i, true);
             }
             size_t k = 1;
             for (; k < nLen && i + k < n; ++k) {
                 const unsigned char t = p[i + k];
                 if ((t & 0xC0) != 0x80)
-                    return {i, true};
+                    return stop(i, true);
                 cp = (cp << 6) | (t & 0x3F);
             }
             if (k < nLen)
-                return {i, bLast};
+                return stop(i, bLast);
             if (cp < cpMin || cp > 0x10FFFF || isSurrogate(cp))
-                return {i, true};
-            lpOut->push_back(cp);
+                return stop(i, true);
+            *lpDst++ = cp;
             i += nLen;
         }
-        return {n, false};
+        return stop(n, false);
     }
 };
 
 class Utf8Encoder : public TextEncoder {
   public:
     size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) override {
-        for (size_t i = 0; i < n; ++i) {
-            if (lpText[i] > 0x10FFFF || isSurrogate(lpText[i]))
-                return i;
-            appendUtf8(lpText[i], lpOut);
+        // At most four bytes a code point: written in place, cut to size.
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + 4 * n);
+        char* const lpFirst = lpOut->data() + nStart;
+        char* lpDst = lpFirst;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            const char32_t c = lpText[i];
+            if (c < 0x80) {
+                *lpDst++ = static_cast<char>(c);
+            } else if (c > 0x10FFFF || isSurrogate(c)) {
+                break;
+            } else if (c < 0x800) {
+                *lpDst++ = static_cast<char>(0xC0 | (c >> 6));
+                *lpDst++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *lpDst++ = static_cast<char>(0xE0 | (c >> 12));
+                *lpDst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *lpDst++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *lpDst++ = static_cast<char>(0xF0 | (c >> 18));
+                *lpDst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *lpDst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *lpDst++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
         }
-        return n;
+        lpOut->resize(nStart + static_cast<size_t>(lpDst - lpFirst));
+        return i;
     }
 };
 

@@ -30,6 +30,8 @@ void ProgressBar::pass(int i) {
 }
 
 void ProgressBar::update(double fraction) {
+    if (!bShown_)
+        return;
     stopTicker();
     std::lock_guard<std::mutex> lock(mutex_);
     fraction = std::clamp(fraction, 0.0, 1.0);

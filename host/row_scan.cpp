@@ -23,12 +23,28 @@ RowScanner::RowScanner(bool bCommaMode, const LeadByteTable& lead) {
     classOf_['"'] = kQuote;
     if (bCommaMode)
         classOf_[' '] = kBlank;
+    for (size_t b = 0; b < 256; ++b)
+        isRunText_[b] = classOf_[b] == kText || classOf_[b] == kBlank;
 }
 
 void RowScanner::feed(const char* lpData, size_t n) {
     const auto* p = reinterpret_cast<const unsigned char*>(lpData);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = p[i];
+    size_t i = 0;
+    while (i < n) {
+        // Runs of text, most of a file's bytes, inside a field in one loop.
+        if ((state_ == State::Unquoted || state_ == State::Quoted) && !bTrail_ && partner_ == 0) {
+            const size_t nStart = i;
+            while (i < n && isRunText_[p[i]])
+                ++i;
+            if (i > nStart) {
+                bFieldText_ = true;
+                bLastWasCr_ = false;
+                bMidLine_ = true;
+                if (i == n)
+                    break;
+            }
+        }
+        const unsigned char c = p[i++];
         nByteLine_ = nLine_;
         if (c == '\r' || (c == '\n' && !bLastWasCr_))
             ++nLine_;

@@ -53,6 +53,7 @@ class RowScanner {
     void endRow();
 
     Class classOf_[256];
+    bool isRunText_[256]; // text wherever it stands in a field
     State state_ = State::FieldStart;
     bool bTrail_ = false;       // the byte before was a lead byte
     unsigned char partner_ = 0; // the byte that would pair with the line end just read

@@ -174,19 +174,22 @@ void convertToDos(ByteSource& in, const Encoding& from, ByteSink& out, const std
     bool bAfterCr = false;
     decodeAll(in, *decoder, from.name(), shown, progress,
               [&](const std::u32string& text, bool, uint64_t nLinesBefore) {
-                  lines.clear();
                   size_t i = 0;
                   // A byte-order mark is the encoding's, not the text's.
                   if (bStart && !text.empty() && text[0] == 0xFEFF)
                       i = 1;
                   bStart = bStart && text.empty();
+                  // At most two code points for one: written in place.
+                  lines.resize(2 * text.size());
+                  char32_t* lpDst = lines.data();
                   for (; i < text.size(); ++i) {
                       const char32_t c = text[i];
                       if (c == U'\n' && !bAfterCr)
-                          lines.push_back(U'\r');
-                      lines.push_back(c);
+                          *lpDst++ = U'\r';
+                      *lpDst++ = c;
                       bAfterCr = c == U'\r';
                   }
+                  lines.resize(static_cast<size_t>(lpDst - lines.data()));
                   bytes.clear();
                   const size_t nDone = dos->encode(lines.data(), lines.size(), &bytes);
                   if (nDone < lines.size()) {
@@ -226,14 +229,16 @@ void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
                       put(text);
                       return;
                   }
-                  lines.clear();
+                  lines.resize(text.size() + 1);
+                  char32_t* lpDst = lines.data();
                   for (const char32_t c : text) {
                       if (bHeldCr && c != U'\n')
-                          lines.push_back(U'\r');
+                          *lpDst++ = U'\r';
                       bHeldCr = c == U'\r';
                       if (!bHeldCr)
-                          lines.push_back(c);
+                          *lpDst++ = c;
                   }
+                  lines.resize(static_cast<size_t>(lpDst - lines.data()));
                   put(lines);
               });
     if (bHeldCr)
