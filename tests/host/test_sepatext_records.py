@@ -145,6 +145,18 @@ class FindingRecords(Case):
                 self.assertEqual(r.status, 2, r)
                 self.assertIn(part, r.err_lines()[0])
 
+    def test_a_names_row_with_a_line_break(self):
+        src = self.file("names.csv", b'"Name","Street\r\nNo."\r\nAnna,Main 1\r\n')
+        r = run("show", src, "--names", "--json")
+        doc = json.loads(r.text())
+        self.assertEqual([f["name"] for f in doc["fields"]], ["Name", "Street\r\nNo."])
+        self.assertEqual(doc["records"], [{"record": 1, "values": {"Name": "Anna", "Street\r\nNo.": "Main 1"}}])
+        r = run("convert", src, "out.tsv", "--names", cwd=self.dir)
+        self.assertIn("1 record, 2 fields", r.text())
+        self.assertEqual((self.dir / "out.tsv").read_bytes(), b'Name\t"Street\r\nNo."\r\nAnna\tMain 1\r\n')
+        r = run("count", src, "--names")
+        self.assertIn("1 record, 2 fields", r.text())
+
     def test_names_as_keys(self):
         src = self.file("names.csv", dos("a,a,,Feld 5,b\n1,2,3,4,5,6\n"))
         r = run("show", src, "--names", "--jsonl")
