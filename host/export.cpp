@@ -45,6 +45,11 @@ int16_t FAE_CALL supplyField(FieldValue** lppValue, int32_t, int32_t, int32_t) {
     return 0;
 }
 
+// The map goes over without names: a row of names is written as a record.
+int16_t FAE_CALL supplyNoName(FieldInfo**, int32_t) {
+    return END_OF_RECORD;
+}
+
 } // namespace
 
 ExportSession::ExportSession(const Engine& engine, const std::string& path, uint32_t lFormat,
@@ -67,7 +72,7 @@ ExportSession::ExportSession(const Engine& engine, const std::string& path, uint
 void ExportSession::writeMap() {
     MapInfo map{};
     clearReports();
-    const int16_t st = engine_.putMapInfo(&inst_, nullptr, &map);
+    const int16_t st = engine_.putMapInfo(&inst_, &supplyNoName, &map);
     if (st != 0)
         failWithStatus("cannot write", shown_, st);
 }

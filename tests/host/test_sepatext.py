@@ -22,7 +22,7 @@ class CommandLine(Case):
         r = run("--help")
         self.assertEqual(r.status, 0, r)
         self.assertIn("Usage: sepatext COMMAND", r.text())
-        for command in ["formats", "recognize", "show", "convert"]:
+        for command in ["formats", "recognize", "show", "count", "convert"]:
             r = run(command, "--help")
             self.assertEqual(r.status, 0, r)
             self.assertTrue(r.text().startswith("Usage: sepatext " + command), r)
