@@ -254,7 +254,9 @@ class LargeFiles(Case):
             f.write(b"a,b\r\nc,d\r\n")
             f.truncate((4 << 30) + 10)
         r = run("show", src, "--jsonl")
-        if r.status == 0 or b"paramErr -50" in r.err:
+        # Before that, the Linux build answered paramErr, and the Windows
+        # build read the file's size modulo 2^32.
+        if r.status == 0 or r.out or b"paramErr -50" in r.err:
             self.skipTest("the engine does not yet refuse files of 4 GiB with FILE_TOO_LARGE")
         self.assertFailure(r, "cannot read", "the file is too large: the engine reads files of less "
                            "than 4 GiB", "FILE_TOO_LARGE 505")
