@@ -6,8 +6,12 @@ adressen.csv  comma-separated, a row of German field names, quoted commas,
 artikel.tsv   tab-separated, a row of names, a field with a TAB inside
               quotes.
 
-Both are written exactly as the engine writes them, so converting one to
-the other format and back gives the same bytes again.
+orte-utf8.csv comma-separated UTF-8 text with LF line ends, as other
+              programs write it: the file to convert for the engine.
+
+All are written exactly as the engine writes them (the UTF-8 file as the
+engine's comma-separated text would read in UTF-8 with LF line ends), so
+converting one to another form and back gives the same bytes again.
 """
 import pathlib
 
@@ -25,6 +29,13 @@ ARTIKEL = [
     ["1001", "Schraubenzieher, groß", "4,95", "20 × 3 cm"],
     ["1002", "Wasserwaage", "12,50", "60 cm"],
     ["1003", "Hammer\t(500 g)", "8,00", "30 cm"],
+]
+
+ORTE = [
+    ["Ort", "Land", "Einwohner", "Bemerkung"],
+    ["Zürich", "Schweiz", "421.878", "größte Stadt der Schweiz"],
+    ["Århus", "Dänemark", "285.273", "sagt man \"Aarhus\""],
+    ["Besançon", "Frankreich", "119.198", "Uhren\nund Zitadelle"],
 ]
 
 
@@ -45,6 +56,8 @@ def tsv_line(fields):
 def main():
     (HERE / "adressen.csv").write_bytes("".join(map(csv_line, ADRESSEN)).encode("cp850"))
     (HERE / "artikel.tsv").write_bytes("".join(map(tsv_line, ARTIKEL)).encode("cp850"))
+    text = "".join(map(csv_line, ORTE)).replace("\r\n", "\n")
+    (HERE / "orte-utf8.csv").write_bytes(text.encode("utf-8"))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "host/commands.h"
 #include "host/engine.h"
 #include "host/failure.h"
+#include "host/output.h"
 #include "host/table.h"
 #include "host/text.h"
 
@@ -92,6 +93,6 @@ int runFormats(const Args& args) {
                       toUtf8(fieldText(d.szExtension), CP_ACP), toUtf8(fieldText(d.szName), CP_ACP),
                       toUtf8(fieldText(szDesc), CP_ACP)});
     }
-    table.print(stdout);
+    table.print(standardOutput());
     return 0;
 }

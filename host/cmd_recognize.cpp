@@ -3,14 +3,15 @@
 #include "host/commands.h"
 #include "host/engine.h"
 #include "host/failure.h"
-#include "host/import.h"
+#include "host/input.h"
+#include "host/output.h"
 #include "host/sniff_reason.h"
-
-#include <cstdio>
 
 namespace {
 
-const OptionSpec kOptions[] = {{"--module", true}};
+constexpr const char* kCommand = "sepatext recognize";
+
+const OptionSpec kOptions[] = {{"--module", true}, {"--encoding", true}, {"--verbose", false}};
 
 std::string answerText(uint32_t lFormat) {
     switch (lFormat) {
@@ -25,16 +26,24 @@ std::string answerText(uint32_t lFormat) {
     }
 }
 
+void fail(const std::string& line) {
+    standardOutput().flush();
+    printMessage(line);
+}
+
 // Recognizes one file: its answer on standard output, or its failure as
 // one line on standard error. True when it was recognized.
-bool recognizeOne(const Engine& engine, const std::string& path) {
+bool recognizeOne(const Engine& engine, const std::string& in, const InputOptions& inputs) {
+    std::optional<PreparedInput> input;
     try {
-        checkEnginePath("cannot read", path, path);
+        input.emplace(in, inputs, nullptr);
+        checkEnginePath("cannot read", input->path(), input->shown());
     } catch (const CommandError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "sepatext: %s\n", e.what());
+        fail(e.what());
         return false;
     }
+    const std::string& path = input->path();
+    const std::string& shown = input->shown();
     FaeInstance inst = makeInstance(engine);
     FileSpec fileSpec{};
     fileSpec.lpszFileName = path.c_str();
@@ -43,28 +52,35 @@ bool recognizeOne(const Engine& engine, const std::string& path) {
     clearReports();
     const int16_t st = engine.recognizeFile(&inst, &reply);
     if (st == 0) {
-        std::printf("%s: %s\n", path.c_str(), answerText(reply.lFormat).c_str());
+        standardOutput().put(shown + ": " + answerText(reply.lFormat) + "\n");
+        if (!input->copied())
+            if (const std::string hint = encodingHint(path, shown); !hint.empty()) {
+                standardOutput().flush();
+                printMessage("note: " + hint);
+            }
         return true;
     }
-    std::string line = st == NOT_RECOGNIZED ? path + ": " : "cannot read " + path + ": ";
-    line += describeFailure(st);
+    if (verbose())
+        printReports();
+    std::string line = st == NOT_RECOGNIZED ? shown + ": " : "cannot read " + shown + ": ";
+    line += statusMeaning(st);
     const std::string why = st == NOT_RECOGNIZED ? explainNotRecognized(path) : pathHint(path);
     if (!why.empty())
         line += ": " + why;
-    std::fflush(stdout);
-    std::fprintf(stderr, "sepatext: %s\n", line.c_str());
+    fail(line + " (" + statusDetails(st) + ")");
     return false;
 }
 
 } // namespace
 
 int runRecognize(const Args& args) {
-    const ParsedArgs parsed = parseArgs(args, kOptions, "sepatext recognize");
+    const ParsedArgs parsed = parseArgs(args, kOptions, kCommand);
     if (parsed.operands().empty())
-        usageError("sepatext recognize", "no file given");
+        usageError(kCommand, "no file given");
+    const InputOptions inputs = inputOptions(parsed, kCommand);
     const Engine engine(modulePathFrom(parsed));
     bool bAll = true;
     for (const std::string& path : parsed.operands())
-        bAll = recognizeOne(engine, path) && bAll;
+        bAll = recognizeOne(engine, path, inputs) && bAll;
     return bAll ? 0 : 1;
 }

@@ -11,6 +11,7 @@ int runFormats(const Args& args);
 int runRecognize(const Args& args);
 int runShow(const Args& args);
 int runConvert(const Args& args);
+int runCount(const Args& args);
 
 // The help text of a subcommand, or of the whole command for "".
 // Empty when there is no such subcommand.

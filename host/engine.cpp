@@ -61,6 +61,11 @@ std::string Engine::loadString(UINT uId) const {
     return n > 0 ? std::string(szText, static_cast<size_t>(n)) : std::string();
 }
 
+std::string fieldNamePrefix(const Engine& engine) {
+    const std::string prefix = engine.loadString(320);
+    return prefix.empty() ? "Field" : prefix;
+}
+
 std::string defaultModulePath() {
     const std::filesystem::path self(platformProgramPath());
     if (self.empty())

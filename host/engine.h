@@ -50,6 +50,10 @@ class Engine : public FaeExports {
     int(WINAPI* loadStringA_)(HINSTANCE, UINT, LPSTR, int) = nullptr;
 };
 
+// The word the engine's generated field names begin with ("Feld"), from
+// its string table, or "Field".
+std::string fieldNamePrefix(const Engine& engine);
+
 // The module beside the program: SEPATEXT.FAE or libsepatext.so.
 std::string defaultModulePath();
 

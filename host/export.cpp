@@ -2,80 +2,52 @@
 #include "host/export.h"
 
 #include "host/failure.h"
-#include "host/text.h"
-
-#include <algorithm>
-#include <cstring>
+#include "host/row_scan.h"
 
 namespace {
 
-// What the engine's supplier callbacks hand out during the call in
+// What the engine's supplier callback hands out during the call in
 // progress (the callbacks carry no context; one call runs at a time).
 struct FieldSupply {
     const RecordBuffer* lpRecord = nullptr;
     size_t nNext = 0;
+    bool bLastColumn = false; // an empty field is still owed in the last column
     FieldValue value{};
     // Shown with END_OF_RECORD: its number pads the row up to the map's
     // columns.
     FieldValue end{};
 } fieldSupply;
 
-// A header name ready for the engine, which converts it from the Windows
-// code page into the one wCodePage names.
-struct PreparedName {
-    int16_t wFieldNum;
-    std::string bytes;
-    int16_t wCodePage;
-};
-
-struct NameSupply {
-    const std::vector<PreparedName>* lpNames = nullptr;
-    size_t nNext = 0;
-    FieldInfo info{};
-} nameSupply;
+constexpr char kEmpty[] = "";
 
 int16_t FAE_CALL supplyField(FieldValue** lppValue, int32_t, int32_t, int32_t) {
     FieldSupply& s = fieldSupply;
-    if (s.nNext >= s.lpRecord->size()) {
+    s.value = FieldValue{};
+    s.value.wType = 1;
+    s.value.wCodePage = CPTOKEN_DOS;
+    if (s.nNext < s.lpRecord->size()) {
+        const size_t i = s.nNext++;
+        s.value.wFieldNum = s.lpRecord->number(i);
+        s.value.lDataSize = static_cast<uint32_t>(s.lpRecord->text(i).size() + 1);
+        s.value.lpText = s.lpRecord->cText(i);
+    } else if (s.bLastColumn) {
+        // The padding's number would be one past the last a 16-bit field
+        // number holds: the last column gets an empty field of its own.
+        s.bLastColumn = false;
+        s.value.wFieldNum = static_cast<int16_t>(kMaxFields);
+        s.value.lDataSize = 1;
+        s.value.lpText = kEmpty;
+    } else {
         *lppValue = &s.end;
         return END_OF_RECORD;
     }
-    const size_t i = s.nNext++;
-    s.value = FieldValue{};
-    s.value.wFieldNum = s.lpRecord->number(i);
-    s.value.wType = 1;
-    s.value.wCodePage = CPTOKEN_DOS;
-    s.value.lDataSize = static_cast<uint32_t>(s.lpRecord->text(i).size() + 1);
-    s.value.lpText = s.lpRecord->cText(i);
     *lppValue = &s.value;
     return 0;
 }
 
-int16_t FAE_CALL supplyFieldInfo(FieldInfo** lppInfo, int32_t) {
-    NameSupply& s = nameSupply;
-    if (s.nNext >= s.lpNames->size())
-        return END_OF_RECORD;
-    const PreparedName& name = (*s.lpNames)[s.nNext++];
-    s.info = FieldInfo{};
-    s.info.wFieldNum = name.wFieldNum;
-    s.info.wType = 1;
-    s.info.wCodePage = name.wCodePage;
-    s.info.wHostWord12 = CPTOKEN_DOS;
-    s.info.lDataSize = sizeof s.info.szName;
-    const size_t n = std::min(name.bytes.size(), sizeof s.info.szName - 1);
-    std::memcpy(s.info.szName, name.bytes.data(), n);
-    *lppInfo = &s.info;
-    return 0;
-}
-
-PreparedName prepareName(const MapField& field) {
-    std::string windows;
-    if (dosToWindows(field.name, &windows))
-        return {field.wFieldNum, windows, CPTOKEN_DOS};
-    // A name the Windows code page cannot hold goes over as the file's own
-    // bytes, marked as already in code page 1252: the engine copies such a
-    // name unchanged, so the row of names keeps the bytes it was read with.
-    return {field.wFieldNum, field.name, static_cast<int16_t>(kCodePageWindows)};
+// The map goes over without names: a row of names is written as a record.
+int16_t FAE_CALL supplyNoName(FieldInfo**, int32_t) {
+    return END_OF_RECORD;
 }
 
 } // namespace
@@ -97,26 +69,22 @@ ExportSession::ExportSession(const Engine& engine, const std::string& path, uint
         failWithStatus("cannot create", shown_, st);
 }
 
-void ExportSession::writeMap(const std::vector<MapField>* lpNames) {
-    std::vector<PreparedName> names;
-    if (lpNames)
-        for (const MapField& f : *lpNames)
-            names.push_back(prepareName(f));
+void ExportSession::writeMap() {
     MapInfo map{};
-    map.wNamesInFirstRow = lpNames ? 1 : 0;
-    nameSupply = {&names, 0, {}};
     clearReports();
-    const int16_t st = engine_.putMapInfo(&inst_, lpNames ? &supplyFieldInfo : nullptr, &map);
-    nameSupply = {};
+    const int16_t st = engine_.putMapInfo(&inst_, &supplyNoName, &map);
     if (st != 0)
         failWithStatus("cannot write", shown_, st);
 }
 
-void ExportSession::writeRecord(const RecordBuffer& record, int16_t nColumns) {
+void ExportSession::writeRecord(const RecordBuffer& record, int nColumns) {
+    const bool bFull = nColumns >= static_cast<int>(kMaxFields);
+    const int16_t wLastGiven = record.empty() ? 0 : record.number(record.size() - 1);
     fieldSupply.lpRecord = &record;
     fieldSupply.nNext = 0;
+    fieldSupply.bLastColumn = bFull && wLastGiven < static_cast<int16_t>(kMaxFields);
     fieldSupply.end = FieldValue{};
-    fieldSupply.end.wFieldNum = static_cast<int16_t>(nColumns + 1);
+    fieldSupply.end.wFieldNum = bFull ? 0 : static_cast<int16_t>(nColumns + 1);
     clearReports();
     const int16_t st = engine_.putRecord(&inst_, &supplyField);
     fieldSupply.lpRecord = nullptr;

@@ -1,12 +1,11 @@
 // export.h - writing a file through one engine instance: initialize for
-// writing, open, hand over the map (and the row of names), put records.
+// writing, open, hand over the map, put records.
 #pragma once
 
 #include "host/engine.h"
 #include "host/records.h"
 
 #include <string>
-#include <vector>
 
 class ExportSession {
   public:
@@ -18,12 +17,15 @@ class ExportSession {
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;
 
-    // Hands the engine the map; with names (in the file's code page), the
-    // first row written holds them.
-    void writeMap(const std::vector<MapField>* lpNames);
-    // Writes one record; a record with fewer fields is padded with empty
-    // ones up to nColumns, so that every row has the columns of the map.
-    void writeRecord(const RecordBuffer& record, int16_t nColumns);
+    // Hands the engine the map, without a row of names: a row of names is
+    // written as a record, with its full text (the engine's names hold 62
+    // bytes).
+    void writeMap();
+    // Writes one record in columns 1 to nColumns (at most 32767): a record
+    // with fewer fields is padded with empty ones, so that every row has
+    // the columns of the map. A field with an empty text is written as one
+    // (in comma mode as two quotes).
+    void writeRecord(const RecordBuffer& record, int nColumns);
     // Writes out what is pending and closes the file; throws CommandError
     // when that fails. Without it the destructor aborts the instance.
     void finish();

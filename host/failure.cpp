@@ -2,6 +2,8 @@
 #include "host/failure.h"
 
 #include "host/convhost/convhost.h"
+#include "host/output.h"
+#include "platform/process.h"
 #include "sepatext/faehost.h"
 
 #include <filesystem>
@@ -22,7 +24,8 @@ constexpr StatusText kStatusTexts[] = {
     {BUFFER_TOO_SMALL, "BUFFER_TOO_SMALL", "a code-page conversion did not fit"},
     {TOO_MANY_FIELDS, "TOO_MANY_FIELDS", "a row has more than 32767 fields"},
     {FILE_CHANGED, "FILE_CHANGED", "the file changed while it was read"},
-    {FILE_TOO_LARGE, "FILE_TOO_LARGE", "the file is too large (4 GiB or more)"},
+    {FILE_TOO_LARGE, "FILE_TOO_LARGE",
+     "the file is too large: the engine reads files of less than 4 GiB"},
     {dskFulErr, "dskFulErr", "the disk is full"},
     {ioErr, "ioErr", "read or write fault"},
     {fnfErr, "fnfErr", "no such file or path"},
@@ -42,6 +45,8 @@ const StatusText* findStatus(int16_t wStatus) {
     return nullptr;
 }
 
+bool bVerbose = false;
+
 } // namespace
 
 std::string_view statusName(int16_t wStatus) {
@@ -54,8 +59,8 @@ std::string statusMeaning(int16_t wStatus) {
     return t ? t->lpszMeaning : "failure " + std::to_string(wStatus);
 }
 
-std::string describeFailure(int16_t wStatus) {
-    std::string s = statusMeaning(wStatus) + " (";
+std::string statusDetails(int16_t wStatus) {
+    std::string s;
     const std::string_view name = statusName(wStatus);
     if (!name.empty())
         s.append(name).append(" ");
@@ -67,7 +72,11 @@ std::string describeFailure(int16_t wStatus) {
         s += r.szSourceFile[0] ? r.szSourceFile : "an unnamed module";
         s += " line " + std::to_string(r.report.lSourceLine);
     }
-    return s + ")";
+    return s;
+}
+
+std::string describeFailure(int16_t wStatus) {
+    return statusMeaning(wStatus) + " (" + statusDetails(wStatus) + ")";
 }
 
 std::string pathHint(const std::string& path) {
@@ -79,11 +88,59 @@ void clearReports() {
     convhostClearReports();
 }
 
+void setVerbose(bool bOn) {
+    bVerbose = bOn;
+}
+
+bool verbose() {
+    return bVerbose;
+}
+
+void printReports() {
+    const int n = convhostReportCount();
+    for (int i = 0; i < n; ++i) {
+        HostReport r;
+        if (!convhostReportAt(i, &r))
+            continue;
+        const auto wStatus = static_cast<int16_t>(r.report.lStatus);
+        std::string line = "the engine reported " + std::string(statusName(wStatus));
+        line += (statusName(wStatus).empty() ? "" : " ") + std::to_string(wStatus) + " (" +
+                statusMeaning(wStatus) + ") from ";
+        line += r.szSourceFile[0] ? r.szSourceFile : "an unnamed module";
+        line += " line " + std::to_string(r.report.lSourceLine);
+        if (r.szFileName[0])
+            line += std::string(", file ") + r.szFileName;
+        if (r.report.lSysError != 0)
+            line += ", system error " + std::to_string(r.report.lSysError);
+        printMessage(line);
+    }
+}
+
+void note(const std::string& text) {
+    if (bVerbose)
+        printMessage(text);
+}
+
 void failWithStatus(std::string_view what, const std::string& file, int16_t wStatus,
                     std::string_view detail) {
-    std::string s(what);
-    s += " " + file + ": " + describeFailure(wStatus);
+    std::string reason = statusMeaning(wStatus);
     if (!detail.empty())
-        s.append(": ").append(detail);
+        reason.append(": ").append(detail);
+    failWithReason(what, file, wStatus, reason);
+}
+
+void failWithReason(std::string_view what, const std::string& file, int16_t wStatus,
+                    std::string_view reason) {
+    if (bVerbose)
+        printReports();
+    std::string s(what);
+    s += " " + file + ": ";
+    s.append(reason);
+    s += " (" + statusDetails(wStatus) + ")";
     throw CommandError(s);
+}
+
+void checkInterrupted() {
+    if (platformInterrupted())
+        throw Interrupted{};
 }

@@ -17,15 +17,24 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown at the next safe point once the program has been asked to stop
+// (Ctrl-C on a Windows console): the sessions and temporary files are ended
+// in order on the way out.
+struct Interrupted {};
+// Throws Interrupted when a request to stop has been noted.
+void checkInterrupted();
+
 // The name of a result code ("fnfErr", "NOT_RECOGNIZED"), or "" when the
 // code has none.
 std::string_view statusName(int16_t wStatus);
 // What a result code means, in a few words ("no such file or path").
 std::string statusMeaning(int16_t wStatus);
 
-// "no such file or path (fnfErr -43, reported by delimfae line 817)": the
-// status with its name and number, and the module and line of the newest
-// report the host library kept, when there is one.
+// "fnfErr -43, reported by delimfae line 817": the status's name and
+// number, and the module and line of the newest report the host library
+// kept, when there is one.
+std::string statusDetails(int16_t wStatus);
+// "no such file or path (fnfErr -43, reported by delimfae line 817)".
 std::string describeFailure(int16_t wStatus);
 
 // What the host can add about a file the engine failed to open: "it is a
@@ -36,6 +45,19 @@ std::string pathHint(const std::string& path);
 // failure is described with the report that call made.
 void clearReports();
 
-// Throws CommandError "<what> <file>: <describeFailure(status)>".
+// Throws CommandError "<what> <file>: <meaning>: <detail> (<details>)":
+// the plain reason first, the engine's code and report after it.
 [[noreturn]] void failWithStatus(std::string_view what, const std::string& file, int16_t wStatus,
                                  std::string_view detail = {});
+// The same with a reason of the command's own in place of the meaning.
+[[noreturn]] void failWithReason(std::string_view what, const std::string& file, int16_t wStatus,
+                                 std::string_view reason);
+
+// --verbose: every report the engine made for a failure is listed, and the
+// steps the command takes are told, on standard error.
+void setVerbose(bool bOn);
+bool verbose();
+// Each report the host library kept, one line each.
+void printReports();
+// A line on standard error with --verbose.
+void note(const std::string& text);

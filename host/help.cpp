@@ -6,18 +6,25 @@ namespace {
 constexpr const char* kMainHelp = R"(Usage: sepatext COMMAND [OPTIONS] [FILE...]
 
 Reads and writes DOS delimited text (comma- or tab-separated values, CR LF
-line ends, text in code page 850) through the Sepatext engine module.
+line ends, text in code page 850) through the Sepatext engine module, and
+converts other text (UTF-8, LF line ends, ...) to and from it.
 
 Commands:
   formats                     list the formats the engine offers
   recognize FILE...           tell for each file whether it is CSV, TSV or
                               plain lines, and why not when it is none
-  show FILE                   show the fields and records of a file
-  convert IN OUT              convert a file between CSV and TSV
+  show FILE                   show the records of a file, and its field map
+  count FILE                  count the records and fields of a file
+  convert IN OUT              convert a file between CSV and TSV, and
+                              between encodings and line ends
+
+FILE and IN may be '-' for standard input, OUT '-' for standard output.
 
 Options for every command:
   --module PATH               the engine module to use (default: the one
                               beside this program)
+  --verbose                   tell the steps taken, and every report the
+                              engine makes about a failure
   --help                      help on the command
   --version                   the engine's version
 
@@ -31,46 +38,95 @@ Lists the formats the engine module offers: format code, file-name
 patterns, default extension, name and description.
 )";
 
-constexpr const char* kRecognizeHelp = R"(Usage: sepatext recognize FILE... [--module PATH]
+constexpr const char* kRecognizeHelp = R"(Usage: sepatext recognize FILE... [OPTIONS]
 
 Asks the engine whether each file is delimited text it can read, from the
 file's first 32000 bytes: comma-separated (CSV), tab-separated (TSV) or
 plain lines (read as tab-separated with one field per line). For a file
 it does not recognize, one line on standard error says why when that can
-be told (lines ended by LF alone, a control byte, too short, empty).
+be told (lines ended by LF alone, a control byte, too short, empty) and
+which option reads it.
+
+Options:
+  --encoding ENC  the files' encoding (see 'sepatext convert --help'); the
+                  engine is asked about a DOS copy of each
+  --module PATH   the engine module to use
 
 Exit status: 0 when every file was recognized, 1 otherwise.
 )";
 
+constexpr const char* kInputOptions = R"(
+  --encoding ENC the encoding of the file: utf-8, utf-16, utf-16le,
+                 utf-16be, utf-32, us-ascii, latin1, cp850, cp1252,
+                 iso-8859-15, koi8-r, shift_jis, ... or cpNNN (iconv
+                 names). The file is converted into a temporary DOS file
+                 (code page 850, CR LF line ends) that the engine reads; a
+                 byte-order mark is dropped, and a character code page 850
+                 lacks is an error naming its line. Without it the file is
+                 read as DOS text as it stands.
+  --from csv|tsv read the file in this format without recognition: a TSV
+                 whose texts hold commas, a file of one line.
+)";
+
 constexpr const char* kShowHelp = R"(Usage: sepatext show FILE [OPTIONS]
 
-Shows the field map of FILE (numbers and names) and its records as an
-aligned table, text converted from code page 850 to UTF-8.
+Shows the records of FILE as an aligned table, text converted from code
+page 850 to UTF-8. The column widths come from the first records; on a
+terminal the table fits its width and the first screenful is shown.
 
 Options:
   --names        the first row holds the field names (otherwise the
                  fields are named "Feld 1", "Feld 2", ...)
   --head N       only the first N records
-  --record N     only record N (1 to 32767, the row of names not counted)
+  --tail N       only the last N records
+  --record N     only record N (the row of names not counted)
   --last         only the last record
+  --all          every record, also on a terminal
+  --select LIST  only these fields, in this order: numbers (3), ranges
+                 (2-4, 5- for 5 to the last) and names, separated by commas
+  --map          the field map (numbers and names) before the records
+  --width N      cut fields at N columns in the table (default 40)
   --json         the map and the records as one JSON object
   --jsonl        one JSON object per record, one per line
   --raw          keep the bytes of the file (code page 850) unconverted;
                  in JSON each byte from 0x80 up is written as the
-                 character of the same number
-  --module PATH  the engine module to use
+                 character of the same number)"
+                                  R"(%INPUT%  --module PATH  the engine module to use
 
 In JSON, each record is {"record": N, "values": {"FIELD": "TEXT", ...}},
-keyed by field number; empty fields are left out.
+keyed by field number, or with --names by field name; empty fields are
+left out.
+)";
+
+constexpr const char* kCountHelp = R"(Usage: sepatext count FILE [OPTIONS]
+
+Counts the records of FILE (the rows with data, the row of names not
+counted) and its fields (those of the widest row), from one pass over the
+file and the engine's field map, without reading the records one by one.
+Rows without data, which the engine passes over, and fields whose leading
+blanks it drops, are counted too.
+
+Options:
+  --names        the first row holds the field names
+  --json         the counts as a JSON object)"
+                                   R"(%INPUT%  --module PATH  the engine module to use
 )";
 
 constexpr const char* kConvertHelp = R"(Usage: sepatext convert IN OUT [OPTIONS]
 
 Reads IN through the engine and writes OUT through it, field numbers kept;
-every row of OUT has the columns of IN's field map. OUT is written to a
-temporary file beside it and takes OUT's place only when the whole file
-has been written; on a failure an existing OUT stays as it was. OUT must
-not be IN.
+every row of OUT has the columns of IN's field map. A regular OUT is
+written to a temporary file beside it that takes its place (through a
+symbolic link: the link's target) only when the whole file has been
+written, with OUT's permissions; on a failure or an interrupt OUT stays as
+it was. A file with further names (hard links) is written in place once
+the result is complete. Standard output ('-'), a FIFO and a device are
+written straight through. OUT must not be IN.
+
+The engine passes over rows without any data and, in comma mode, drops the
+blanks before a field that is not quoted; the summary says how many, and
+--strict refuses such a file. A field that holds a NUL byte is refused,
+since the engine would end its text there.
 
 Options:
   --to csv|tsv   the format of OUT (default: by OUT's extension .csv or
@@ -78,11 +134,30 @@ Options:
                  and plain lines become CSV)
   --names        IN's first row holds the field names, and OUT begins with
                  a row of those names
-  --module PATH  the engine module to use
+  --select LIST  only these fields, in this order: numbers (3), ranges
+                 (2-4, 5- for 5 to the last) and names, separated by commas
+  --out-encoding ENC  the encoding of OUT (default cp850, the engine's
+                 own); the names are those of --encoding
+  --eol crlf|lf  the line ends of OUT (default crlf); lf turns every CR LF
+                 into LF, also inside quoted fields
+  --strict       refuse IN when the engine would pass over rows or drop
+                 leading blanks
+  --cut-at-nul   write a field that holds a NUL byte up to it, and count
+                 such fields in the summary)"
+                                     R"(%INPUT%  --module PATH  the engine module to use
 
 On a terminal a progress bar is shown on standard error; a summary line
-(records, fields, bytes, seconds) follows on standard output.
+(records, fields, bytes, seconds, and what the engine passed over) follows
+on standard output, or on standard error when OUT is standard output.
 )";
+
+std::string withInputOptions(const char* lpszText) {
+    std::string s = lpszText;
+    const size_t at = s.find("%INPUT%");
+    if (at != std::string::npos)
+        s.replace(at, 7, kInputOptions);
+    return s;
+}
 
 } // namespace
 
@@ -94,8 +169,10 @@ std::string helpText(const std::string& command) {
     if (command == "recognize")
         return kRecognizeHelp;
     if (command == "show")
-        return kShowHelp;
+        return withInputOptions(kShowHelp);
+    if (command == "count")
+        return withInputOptions(kCountHelp);
     if (command == "convert")
-        return kConvertHelp;
+        return withInputOptions(kConvertHelp);
     return {};
 }

@@ -42,9 +42,11 @@ bool linesAreRecords(const std::string& path, bool bCommaMode, long* lpnLines) {
                 bLineHasData = true;
         }
     }
-    // A last line without a line end is not read as a record when it holds
-    // no delimiter, so it must be ended too.
+    // A last line without a line end is read as a record too, and the
+    // engine counts it as a line.
+    if (!bAtLineStart && bLineHasData)
+        ++nLines;
     if (lpnLines)
         *lpnLines = nLines;
-    return bAtLineStart && nLines > 0;
+    return nLines > 0 && (bAtLineStart || bLineHasData);
 }

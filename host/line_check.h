@@ -8,8 +8,8 @@
 
 #include <string>
 
-// True when every line of the file ends with a line end, holds some data
-// (not only delimiters, or in comma mode blanks) and no double quote
-// appears anywhere, so no field can span lines. False also when the file
+// True when every line of the file holds some data (not only delimiters,
+// or in comma mode blanks), every line but the last ends with a line end,
+// and no double quote appears anywhere, so no field can span lines. False also when the file
 // cannot be read. *lpnLines receives the number of lines when given.
 bool linesAreRecords(const std::string& path, bool bCommaMode, long* lpnLines = nullptr);

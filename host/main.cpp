@@ -4,9 +4,9 @@
 #include "host/commands.h"
 #include "host/engine.h"
 #include "host/failure.h"
+#include "host/output.h"
 #include "platform/process.h"
 
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -21,7 +21,8 @@ int printVersion(const Args& args) {
     const std::string version = engine.loadString(10001);
     if (version.empty())
         throw CommandError("the engine module " + engine.path() + " holds no version string");
-    std::printf("%s %s (engine module %s)\n", kProgram, version.c_str(), engine.path().c_str());
+    standardOutput().put(std::string(kProgram) + " " + version + " (engine module " +
+                         engine.path() + ")\n");
     return 0;
 }
 
@@ -29,7 +30,7 @@ bool printHelp(const std::string& command) {
     const std::string text = helpText(command);
     if (text.empty())
         return false;
-    std::fputs(text.c_str(), stdout);
+    standardOutput().put(text);
     return true;
 }
 
@@ -83,6 +84,7 @@ int run(const Args& all) {
         printHelp(command);
         return 0;
     }
+    setVerbose(hasOption(args, "--verbose"));
     if (hasOption(args, "--version")) {
         Args versionArgs;
         for (size_t k = 0; k < args.size(); ++k)
@@ -99,6 +101,8 @@ int run(const Args& all) {
         return runRecognize(args);
     if (command == "show")
         return runShow(args);
+    if (command == "count")
+        return runCount(args);
     return runConvert(args);
 }
 
@@ -109,31 +113,43 @@ std::string modulePathFrom(const ParsedArgs& args) {
     return path ? *path : defaultModulePath();
 }
 
+// A failure's one line on standard error, after what standard output holds.
+int failed(int nStatus, const std::string& line) {
+    try {
+        standardOutput().flush();
+    } catch (...) {
+    }
+    printMessage(line);
+    return nStatus;
+}
+
 int main(int argc, char** argv) {
-    platformPrepareConsoleOutput();
+    platformCatchInterrupts();
     int status = 1;
     try {
         status = run(Args(argv + 1, argv + argc));
+        standardOutput().flush();
+    } catch (const OutputClosed&) {
+        // The reader of standard output has gone: nothing more to say.
+        return 0;
+    } catch (const Interrupted&) {
+        return failed(130, "interrupted");
     } catch (const UsageError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        try {
+            standardOutput().flush();
+        } catch (...) {
+        }
+        Output& err = standardError();
+        err.put(e.what());
+        err.put('\n');
+        err.flush();
         return 2;
     } catch (const CommandError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
-        return 1;
+        return failed(1, e.what());
     } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: not enough memory\n", kProgram);
-        return 1;
+        return failed(1, "not enough memory");
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
-        return 1;
-    }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write standard output\n", kProgram);
-        return 1;
+        return failed(1, e.what());
     }
     return status;
 }

@@ -29,13 +29,23 @@ class RecordBuffer {
     }
     // The text, zero-terminated.
     const char* cText(size_t i) const { return bytes_.data() + fields_[i].nOffset; }
-    // The text of field number n, "" when the record has none.
-    std::string_view textOf(int16_t wFieldNum) const {
-        for (size_t i = 0; i < fields_.size(); ++i)
-            if (fields_[i].wFieldNum == wFieldNum)
-                return text(i);
-        return {};
+    // The index of field number n (the numbers rise), -1 when the record
+    // has none.
+    long find(int16_t wFieldNum) const {
+        size_t lo = 0;
+        size_t hi = fields_.size();
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (fields_[mid].wFieldNum < wFieldNum)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo < fields_.size() && fields_[lo].wFieldNum == wFieldNum ? static_cast<long>(lo)
+                                                                         : -1;
     }
+    // The number of the last field, 0 for an empty record.
+    int16_t lastNumber() const { return fields_.empty() ? 0 : fields_.back().wFieldNum; }
 
   private:
     struct Slot {

@@ -3,152 +3,369 @@
 
 #include "host/import.h"
 #include "host/json.h"
+#include "host/output.h"
 #include "host/table.h"
 #include "host/text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 
 namespace {
 
-void put(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
+void put(std::string_view s) {
+    standardOutput().put(s);
 }
 
-// The widest column a field number needs.
-int16_t lastFieldNumber(const ShowHeader& h, int16_t wFrom) {
-    int16_t n = wFrom;
-    for (const MapField& f : *h.lpFields)
-        n = std::max(n, f.wFieldNum);
+// A cell cut to nWidth columns, the cut marked with "...".
+std::string cutToWidth(const std::string& cell, size_t nWidth, bool bUtf8) {
+    if (displayWidth(cell, bUtf8) <= nWidth)
+        return cell;
+    const size_t nKeep = nWidth > 3 ? nWidth - 3 : nWidth;
+    size_t nCols = 0;
+    size_t i = 0;
+    for (; i < cell.size(); ++i) {
+        const bool bStart = !bUtf8 || (static_cast<unsigned char>(cell[i]) & 0xC0) != 0x80;
+        if (bStart && nCols++ == nKeep)
+            break;
+    }
+    return cell.substr(0, i) + (nWidth > 3 ? "..." : "");
+}
+
+// The largest number of the columns the header knows of.
+int knownColumns(const ShowHeader& h) {
+    if (!h.columns.empty())
+        return static_cast<int>(h.columns.size());
+    int n = h.lpNames->hasNamesRow() ? h.lpNames->namedCount() : 0;
+    if (h.lpMap)
+        n = std::max(n, static_cast<int>(h.lpMap->size()));
     return n;
+}
+
+// The field shown in column k (from 1).
+int fieldOfColumn(const ShowHeader& h, int k) {
+    return h.columns.empty() ? k : h.columns[static_cast<size_t>(k) - 1];
 }
 
 class TableOutput : public ShowOutput {
   public:
-    explicit TableOutput(bool bRaw) : bRaw_(bRaw), records_(!bRaw) {}
+    explicit TableOutput(const TableOptions& o) : o_(o) {}
 
     void begin(const ShowHeader& h) override {
-        header_ = h;
-        const size_t n = h.lpFields->size();
-        std::string line = h.path + ": " + formatDescription(h.lFormat) + ", " + std::to_string(n) +
-                           (n == 1 ? " field" : " fields");
+        h_ = h;
+        std::string line = h.shown + ": " + formatDescription(h.lFormat);
+        if (h.lpMap) {
+            const size_t n = h.lpMap->size();
+            line += ", " + std::to_string(n) + (n == 1 ? " field" : " fields");
+        }
         if (h.bNamesInFirstRow)
             line += ", names from the first row";
-        put(line + "\n\n");
-
-        TextTable map(!bRaw_);
+        put(line + "\n");
+        if (!o_.bMap || !h.lpMap)
+            return;
+        put("\n");
+        TextTable map(!o_.bRaw);
         map.setHeader({"Field", "Name"});
         map.alignRight(0);
-        for (const MapField& f : *h.lpFields)
-            map.addRow({std::to_string(f.wFieldNum), cellText(f.name, bRaw_)});
-        map.print(stdout);
+        const int nShown = h.columns.empty() ? static_cast<int>(h.lpMap->size())
+                                             : static_cast<int>(h.columns.size());
+        for (int k = 1; k <= nShown; ++k) {
+            const int f = fieldOfColumn(h, k);
+            map.addRow({std::to_string(f), cell(h.lpNames->name(f))});
+        }
+        map.print(standardOutput());
     }
 
     void record(long nRecord, const RecordBuffer& rec) override {
-        int16_t wLast = lastFieldNumber(header_, 0);
-        for (size_t i = 0; i < rec.size(); ++i)
-            wLast = std::max(wLast, rec.number(i));
-        nColumns_ = std::max(nColumns_, wLast);
-        std::vector<std::string> row(static_cast<size_t>(wLast) + 1);
-        row[0] = std::to_string(nRecord);
-        for (size_t i = 0; i < rec.size(); ++i)
-            if (rec.number(i) > 0)
-                row[static_cast<size_t>(rec.number(i))] = cellText(rec.text(i), bRaw_);
-        records_.addRow(std::move(row));
+        std::vector<std::string> row = cells(nRecord, rec);
         ++nRecords_;
+        if (bLaidOut_) {
+            printRow(row);
+            return;
+        }
+        nWindowCells_ += row.size();
+        window_.push_back(std::move(row));
+        if (window_.size() >= kWindowRows || nWindowCells_ >= kWindowCells)
+            layOut();
     }
 
-    void end() override {
+    void end(bool bMore) override {
         if (nRecords_ == 0) {
             put("\nNo records.\n");
             return;
         }
-        // Columns are headed by the field names, or by the number where a
-        // field has no name.
-        std::vector<std::string> head(static_cast<size_t>(nColumns_) + 1);
-        head[0] = "Record";
-        for (int16_t w = 1; w <= nColumns_; ++w)
-            head[static_cast<size_t>(w)] = std::to_string(w);
-        for (const MapField& f : *header_.lpFields)
-            if (f.wFieldNum > 0 && f.wFieldNum <= nColumns_ && !f.name.empty())
-                head[static_cast<size_t>(f.wFieldNum)] = cellText(f.name, bRaw_);
-        records_.setHeader(std::move(head));
-        records_.alignRight(0);
-        put("\n");
-        records_.print(stdout);
+        if (!bLaidOut_)
+            layOut();
+        if (bMore)
+            put("... more records follow: --all shows every record, --head N the first N\n");
     }
 
   private:
-    bool bRaw_;
-    ShowHeader header_{};
-    TextTable records_;
-    int16_t nColumns_ = 0;
+    // Widths are taken from the first records, at most this many, or fewer
+    // when they hold this many cells.
+    static constexpr size_t kWindowRows = 1000;
+    static constexpr size_t kWindowCells = 1 << 20;
+    // No column is made narrower than this to fit the terminal.
+    static constexpr size_t kNarrowest = 6;
+
+    std::string cell(std::string_view text) const { return cellText(text, o_.bRaw, o_.nCellWidth); }
+
+    std::vector<std::string> cells(long nRecord, const RecordBuffer& rec) const {
+        std::vector<std::string> row;
+        if (!h_.columns.empty()) {
+            row.resize(h_.columns.size() + 1);
+            for (size_t k = 0; k < h_.columns.size(); ++k) {
+                const long i = rec.find(static_cast<int16_t>(h_.columns[k]));
+                if (i >= 0)
+                    row[k + 1] = cell(rec.text(static_cast<size_t>(i)));
+            }
+        } else {
+            row.resize(static_cast<size_t>(std::max<int16_t>(rec.lastNumber(), 0)) + 1);
+            for (size_t i = 0; i < rec.size(); ++i)
+                row[static_cast<size_t>(rec.number(i))] = cell(rec.text(i));
+        }
+        row[0] = std::to_string(nRecord);
+        return row;
+    }
+
+    void layOut() {
+        size_t nColumns = static_cast<size_t>(knownColumns(h_)) + 1;
+        for (const auto& r : window_)
+            nColumns = std::max(nColumns, r.size());
+        std::vector<std::string> head(nColumns);
+        head[0] = "Record";
+        for (size_t k = 1; k < nColumns; ++k)
+            head[k] = cell(h_.lpNames->name(fieldOfColumn(h_, static_cast<int>(k))));
+        widths_.assign(nColumns, 0);
+        auto measure = [&](const std::vector<std::string>& row) {
+            for (size_t i = 0; i < row.size(); ++i)
+                widths_[i] = std::max(widths_[i], displayWidth(row[i], !o_.bRaw));
+        };
+        measure(head);
+        for (const auto& r : window_)
+            measure(r);
+        nVisible_ = nColumns;
+        if (o_.nScreenColumns > 0)
+            fitScreen(static_cast<size_t>(o_.nScreenColumns));
+        bLaidOut_ = true;
+
+        put("\n");
+        if (nVisible_ < nColumns) {
+            const size_t nFirst =
+                static_cast<size_t>(fieldOfColumn(h_, static_cast<int>(nVisible_)));
+            put("(" + std::to_string(nColumns - nVisible_) +
+                (nColumns - nVisible_ == 1 ? " field" : " fields") + " from field " +
+                std::to_string(nFirst) +
+                " on left out to fit the terminal; --select chooses "
+                "fields)\n");
+        }
+        printRow(head);
+        std::vector<std::string> rule;
+        for (size_t k = 0; k < nVisible_; ++k)
+            rule.emplace_back(widths_[k], '-');
+        printRow(rule);
+        for (const auto& r : window_)
+            printRow(r);
+        window_.clear();
+        window_.shrink_to_fit();
+    }
+
+    // Narrows the widest columns alike, down to kNarrowest, and leaves out
+    // the columns that still do not fit.
+    void fitScreen(size_t nScreen) {
+        auto need = [&](size_t nCap, size_t nUpTo) {
+            size_t n = widths_[0];
+            for (size_t k = 1; k < nUpTo; ++k)
+                n += 2 + std::min(widths_[k], nCap);
+            return n;
+        };
+        const size_t nWidest = *std::max_element(widths_.begin() + 1, widths_.end());
+        if (need(nWidest, widths_.size()) <= nScreen)
+            return;
+        size_t nCap = kNarrowest;
+        if (need(kNarrowest, widths_.size()) <= nScreen) {
+            size_t lo = kNarrowest;
+            size_t hi = nWidest;
+            while (lo < hi) {
+                const size_t mid = lo + (hi - lo + 1) / 2;
+                if (need(mid, widths_.size()) <= nScreen)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            nCap = lo;
+        }
+        for (size_t k = 1; k < widths_.size(); ++k)
+            widths_[k] = std::min(widths_[k], nCap);
+        while (nVisible_ > 2 && need(nCap, nVisible_) > nScreen)
+            --nVisible_;
+    }
+
+    // The laid-out columns, the record's number to the right; cells past
+    // them follow unaligned unless the table is fitted to the terminal.
+    void printRow(const std::vector<std::string>& row) {
+        std::vector<std::string> cut(std::min(row.size(), nVisible_));
+        for (size_t i = 0; i < cut.size(); ++i)
+            cut[i] = cutToWidth(row[i], widths_[i], !o_.bRaw);
+        std::string line = alignedRow(cut, widths_, nVisible_, {true}, !o_.bRaw);
+        if (o_.nScreenColumns == 0 && row.size() > nVisible_) {
+            line.pop_back();
+            size_t nPending = 0;
+            for (size_t i = nVisible_; i < row.size(); ++i) {
+                nPending += 2;
+                if (!row[i].empty()) {
+                    line.append(nPending, ' ');
+                    line += row[i];
+                    nPending = 0;
+                }
+            }
+            line += '\n';
+        }
+        put(line);
+    }
+
+    TableOptions o_;
+    ShowHeader h_{};
+    std::vector<std::vector<std::string>> window_;
+    size_t nWindowCells_ = 0;
+    bool bLaidOut_ = false;
+    std::vector<size_t> widths_;
+    size_t nVisible_ = 0;
     long nRecords_ = 0;
+};
+
+// The keys of a record's values: field numbers, or with names the fields'
+// names, made unique by a suffix (_2, _3, ...) and the number for a field
+// without a name.
+class JsonKeys {
+  public:
+    JsonKeys(const ShowHeader& h, bool bRaw, bool bNames) : h_(h), bRaw_(bRaw), bNames_(bNames) {
+        if (!bNames_)
+            return;
+        int nKnown = knownColumns(h);
+        for (int f : h.columns)
+            nKnown = std::max(nKnown, f);
+        for (int f = 1; f <= nKnown; ++f)
+            key(f);
+    }
+
+    const std::string& key(int f) {
+        const auto found = keys_.find(f);
+        if (found != keys_.end())
+            return found->second;
+        std::string k = std::to_string(f);
+        if (bNames_) {
+            const std::string name = h_.lpNames->name(f);
+            k = name.empty() ? k : bRaw_ ? name : dosToUtf8(name);
+        }
+        const std::string base = k;
+        for (int n = 2; used_.count(k) > 0; ++n)
+            k = base + "_" + std::to_string(n);
+        used_.insert(k);
+        return keys_[f] = jsonString(k, bRaw_ && bNames_);
+    }
+
+  private:
+    const ShowHeader& h_;
+    bool bRaw_;
+    bool bNames_;
+    std::map<int, std::string> keys_; // as JSON string literals
+    std::set<std::string> used_;
 };
 
 std::string textJson(std::string_view text, bool bRaw) {
     return bRaw ? jsonString(text, true) : jsonString(dosToUtf8(text));
 }
 
-std::string recordJson(long nRecord, const RecordBuffer& rec, bool bRaw) {
+std::string recordJson(long nRecord, const RecordBuffer& rec, const ShowHeader& h, JsonKeys& keys,
+                       bool bRaw) {
     std::string s = "{\"record\": " + std::to_string(nRecord) + ", \"values\": {";
-    for (size_t i = 0; i < rec.size(); ++i) {
-        if (i > 0)
+    bool bFirst = true;
+    auto value = [&](int f, std::string_view text) {
+        if (!bFirst)
             s += ", ";
-        s += "\"" + std::to_string(rec.number(i)) + "\": " + textJson(rec.text(i), bRaw);
+        bFirst = false;
+        s += keys.key(f) + ": " + textJson(text, bRaw);
+    };
+    if (h.columns.empty()) {
+        for (size_t i = 0; i < rec.size(); ++i)
+            value(rec.number(i), rec.text(i));
+    } else {
+        for (int f : h.columns) {
+            const long i = rec.find(static_cast<int16_t>(f));
+            if (i >= 0)
+                value(f, rec.text(static_cast<size_t>(i)));
+        }
     }
     return s + "}}";
 }
 
 class JsonOutput : public ShowOutput {
   public:
-    explicit JsonOutput(bool bRaw) : bRaw_(bRaw) {}
+    JsonOutput(bool bRaw, bool bNames) : bRaw_(bRaw), bNames_(bNames) {}
 
     void begin(const ShowHeader& h) override {
-        std::string s = "{\n  \"file\": " + jsonString(h.path) + ",\n  \"format\": \"" +
+        h_ = h;
+        keys_ = std::make_unique<JsonKeys>(h_, bRaw_, bNames_);
+        std::string s = "{\n  \"file\": " + jsonString(h.shown) + ",\n  \"format\": \"" +
                         formatKey(h.lFormat) +
                         "\",\n  \"namesInFirstRow\": " + (h.bNamesInFirstRow ? "true" : "false") +
                         ",\n  \"fields\": [";
-        for (size_t i = 0; i < h.lpFields->size(); ++i) {
-            const MapField& f = (*h.lpFields)[i];
-            s += i > 0 ? ",\n    " : "\n    ";
-            s += "{\"number\": " + std::to_string(f.wFieldNum) +
-                 ", \"name\": " + textJson(f.name, bRaw_) + "}";
+        const int nFields =
+            h.columns.empty() ? knownColumns(h) : static_cast<int>(h.columns.size());
+        for (int k = 1; k <= nFields; ++k) {
+            const int f = fieldOfColumn(h, k);
+            s += k > 1 ? ",\n    " : "\n    ";
+            s += "{\"number\": " + std::to_string(f) +
+                 ", \"name\": " + textJson(h.lpNames->name(f), bRaw_) + "}";
         }
-        s += h.lpFields->empty() ? "],\n" : "\n  ],\n";
+        s += nFields == 0 ? "],\n" : "\n  ],\n";
         s += "  \"records\": [";
         put(s);
     }
 
     void record(long nRecord, const RecordBuffer& rec) override {
-        put((nRecords_++ > 0 ? ",\n    " : "\n    ") + recordJson(nRecord, rec, bRaw_));
+        put((nRecords_++ > 0 ? ",\n    " : "\n    ") + recordJson(nRecord, rec, h_, *keys_, bRaw_));
     }
 
-    void end() override { put(nRecords_ > 0 ? "\n  ]\n}\n" : "]\n}\n"); }
+    void end(bool) override { put(nRecords_ > 0 ? "\n  ]\n}\n" : "]\n}\n"); }
 
   private:
     bool bRaw_;
+    bool bNames_;
+    ShowHeader h_{};
+    std::unique_ptr<JsonKeys> keys_;
     long nRecords_ = 0;
 };
 
 class JsonLinesOutput : public ShowOutput {
   public:
-    explicit JsonLinesOutput(bool bRaw) : bRaw_(bRaw) {}
-    void begin(const ShowHeader&) override {}
-    void record(long nRecord, const RecordBuffer& rec) override {
-        put(recordJson(nRecord, rec, bRaw_) + "\n");
+    JsonLinesOutput(bool bRaw, bool bNames) : bRaw_(bRaw), bNames_(bNames) {}
+    void begin(const ShowHeader& h) override {
+        h_ = h;
+        keys_ = std::make_unique<JsonKeys>(h_, bRaw_, bNames_);
     }
-    void end() override {}
+    void record(long nRecord, const RecordBuffer& rec) override {
+        put(recordJson(nRecord, rec, h_, *keys_, bRaw_) + "\n");
+    }
+    void end(bool) override {}
 
   private:
     bool bRaw_;
+    bool bNames_;
+    ShowHeader h_{};
+    std::unique_ptr<JsonKeys> keys_;
 };
 
 } // namespace
 
-std::string cellText(std::string_view text, bool bRaw) {
+std::string cellText(std::string_view text, bool bRaw, size_t nWidth) {
     std::string escaped;
-    escaped.reserve(text.size());
-    for (unsigned char c : text) {
+    escaped.reserve(std::min(text.size(), nWidth * 4 + 8));
+    // Only what can be shown is escaped and converted.
+    const size_t nTake = std::min(text.size(), nWidth * 4 + 8);
+    for (unsigned char c : text.substr(0, nTake)) {
         switch (c) {
         case '\r':
             escaped += "\\r";
@@ -173,26 +390,17 @@ std::string cellText(std::string_view text, bool bRaw) {
         }
     }
     std::string cell = bRaw ? escaped : dosToUtf8(escaped);
-    if (displayWidth(cell, !bRaw) <= kMaxCellWidth)
-        return cell;
-    // Keep whole characters up to the width, then mark the cut.
-    const size_t nKeep = kMaxCellWidth - 3;
-    size_t nCols = 0;
-    size_t i = 0;
-    for (; i < cell.size(); ++i) {
-        const bool bStart = bRaw || (static_cast<unsigned char>(cell[i]) & 0xC0) != 0x80;
-        if (bStart && nCols++ == nKeep)
-            break;
-    }
-    return cell.substr(0, i) + "...";
+    if (nTake < text.size())
+        cell += "....";
+    return cutToWidth(cell, nWidth, !bRaw);
 }
 
-std::unique_ptr<ShowOutput> makeTableOutput(bool bRaw) {
-    return std::make_unique<TableOutput>(bRaw);
+std::unique_ptr<ShowOutput> makeTableOutput(const TableOptions& options) {
+    return std::make_unique<TableOutput>(options);
 }
-std::unique_ptr<ShowOutput> makeJsonOutput(bool bRaw) {
-    return std::make_unique<JsonOutput>(bRaw);
+std::unique_ptr<ShowOutput> makeJsonOutput(bool bRaw, bool bNames) {
+    return std::make_unique<JsonOutput>(bRaw, bNames);
 }
-std::unique_ptr<ShowOutput> makeJsonLinesOutput(bool bRaw) {
-    return std::make_unique<JsonLinesOutput>(bRaw);
+std::unique_ptr<ShowOutput> makeJsonLinesOutput(bool bRaw, bool bNames) {
+    return std::make_unique<JsonLinesOutput>(bRaw, bNames);
 }

@@ -1,7 +1,9 @@
 // show_output.h - the forms sepatext show writes: an aligned table, one
-// JSON object, or JSON lines.
+// JSON object, or JSON lines. Each writes records as they come: the table
+// takes its column widths from a bounded window of the first records.
 #pragma once
 
+#include "host/fields.h"
 #include "host/records.h"
 
 #include <memory>
@@ -9,10 +11,13 @@
 #include <vector>
 
 struct ShowHeader {
-    std::string path;
-    uint32_t lFormat; // as recognized
+    std::string shown; // the file as the person named it
+    uint32_t lFormat;  // as read
     bool bNamesInFirstRow;
-    const std::vector<MapField>* lpFields;
+    const std::vector<MapField>* lpMap; // the field map; null when it was not read
+    const FieldNames* lpNames;
+    // The fields shown, by number; empty: every field of each record.
+    std::vector<int> columns;
 };
 
 class ShowOutput {
@@ -21,16 +26,24 @@ class ShowOutput {
     virtual void begin(const ShowHeader& header) = 0;
     // nRecord: the record's number, from 1.
     virtual void record(long nRecord, const RecordBuffer& record) = 0;
-    virtual void end() = 0;
+    // bMore: records follow that were not shown.
+    virtual void end(bool bMore) = 0;
 };
 
-// bRaw: texts keep the file's bytes instead of being converted to UTF-8.
-std::unique_ptr<ShowOutput> makeTableOutput(bool bRaw);
-std::unique_ptr<ShowOutput> makeJsonOutput(bool bRaw);
-std::unique_ptr<ShowOutput> makeJsonLinesOutput(bool bRaw);
+struct TableOptions {
+    bool bRaw = false;      // the file's bytes rather than UTF-8
+    bool bMap = false;      // the field map before the records
+    size_t nCellWidth = 40; // a longer field is cut
+    int nScreenColumns = 0; // the terminal's width to fit; 0: no fitting
+};
+
+std::unique_ptr<ShowOutput> makeTableOutput(const TableOptions& options);
+// bRaw: texts keep the file's bytes; bNames: values are keyed by the
+// fields' names rather than their numbers.
+std::unique_ptr<ShowOutput> makeJsonOutput(bool bRaw, bool bNames);
+std::unique_ptr<ShowOutput> makeJsonLinesOutput(bool bRaw, bool bNames);
 
 // A field's text for a table cell: line breaks, TABs and other control
 // bytes as escapes (\r \n \t \xNN, a backslash doubled), converted to
-// UTF-8 unless bRaw, cut to kMaxCellWidth columns.
-constexpr size_t kMaxCellWidth = 40;
-std::string cellText(std::string_view text, bool bRaw);
+// UTF-8 unless bRaw, cut to nWidth columns.
+std::string cellText(std::string_view text, bool bRaw, size_t nWidth);

@@ -6,6 +6,7 @@
 // which one failed.
 #include "host/sniff_reason.h"
 
+#include "host/encoding.h"
 #include "platform/leadbyte.h"
 
 #include <cstdio>
@@ -27,19 +28,56 @@ std::string hexByte(unsigned char c) {
     return sz;
 }
 
+std::vector<char> sampleOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> sample(kSampleSize);
+    if (!in)
+        return {};
+    in.read(sample.data(), static_cast<std::streamsize>(sample.size()));
+    sample.resize(static_cast<size_t>(in.gcount()));
+    return sample;
+}
+
+bool startsWith(const std::vector<char>& s, std::initializer_list<unsigned char> bytes) {
+    size_t i = 0;
+    for (unsigned char b : bytes)
+        if (i >= s.size() || static_cast<unsigned char>(s[i++]) != b)
+            return false;
+    return true;
+}
+
+// The sample decodes as UTF-8 (a character cut off at its end allowed);
+// *lpbWide tells whether it holds a character beyond ASCII.
+bool decodesAsUtf8(const std::vector<char>& sample, bool* lpbWide) {
+    std::u32string text;
+    const Decoded d =
+        Encoding::find("utf-8")->decoder()->decode(sample.data(), sample.size(), false, &text);
+    *lpbWide = false;
+    for (char32_t c : text)
+        *lpbWide = *lpbWide || c >= 0x80;
+    return !d.bInvalid;
+}
+
+// Which --encoding reads a file whose lines end with LF alone.
+std::string encodingFor(const std::vector<char>& sample) {
+    if (startsWith(sample, {0xFF, 0xFE}) || startsWith(sample, {0xFE, 0xFF}))
+        return "--encoding utf-16 reads it";
+    bool bWide = false;
+    if (decodesAsUtf8(sample, &bWide))
+        return "--encoding utf-8 reads it";
+    return "--encoding with the file's encoding (such as cp850 or latin1) reads it";
+}
+
 } // namespace
 
 std::string explainNotRecognized(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {};
-    std::vector<char> sample(kSampleSize);
-    in.read(sample.data(), static_cast<std::streamsize>(sample.size()));
-    const size_t n = static_cast<size_t>(in.gcount());
+    const std::vector<char> sample = sampleOf(path);
+    const size_t n = sample.size();
     if (n == 0)
         return "the file is empty";
+    const std::string oneLine = "; --from csv or --from tsv reads it";
     if (n <= kLookAhead)
-        return "too short (" + std::to_string(n) + " bytes)";
+        return "too short (" + std::to_string(n) + " bytes)" + oneLine;
 
     const size_t scanned = n - kLookAhead;
     const LeadByteTable& lead = platformLeadBytes();
@@ -52,7 +90,9 @@ std::string explainNotRecognized(const std::string& path) {
         }
         if (isRejectedControl(c)) {
             std::string s = "a control byte " + hexByte(c) + " at offset " + std::to_string(i);
-            if (c == 0)
+            if (startsWith(sample, {0xFF, 0xFE}) || startsWith(sample, {0xFE, 0xFF}))
+                s += " (it begins with a UTF-16 byte-order mark: --encoding utf-16 reads it)";
+            else if (c == 0)
                 s += " (binary data)";
             else if (c == 26)
                 s += " (an end-of-file mark before the end)";
@@ -70,9 +110,23 @@ std::string explainNotRecognized(const std::string& path) {
         bLf = bLf || sample[i] == '\n';
     }
     if (!bCrLater && bLf)
-        return "lines end with LF alone, not with CR LF";
+        return "lines end with LF alone, not with CR LF; " + encodingFor(sample);
     if (bCrLater && n < kSampleSize)
         return "its first line end (CR) is in its last 4 bytes, which recognition does not "
-               "examine";
-    return "no line end (CR) in its first " + std::to_string(bCrLater ? scanned : n) + " bytes";
+               "examine" +
+               oneLine;
+    return "no line end (CR) in its first " + std::to_string(bCrLater ? scanned : n) + " bytes" +
+           oneLine;
+}
+
+std::string encodingHint(const std::string& path, const std::string& shown) {
+    const std::vector<char> sample = sampleOf(path);
+    if (startsWith(sample, {0xEF, 0xBB, 0xBF}))
+        return shown + " begins with a UTF-8 byte-order mark, read here as code page 850 text; "
+                       "--encoding utf-8 reads it as UTF-8";
+    bool bWide = false;
+    if (decodesAsUtf8(sample, &bWide) && bWide)
+        return shown + " looks like UTF-8 text, read here as code page 850; --encoding utf-8 "
+                       "reads it as UTF-8";
+    return {};
 }

@@ -1,6 +1,8 @@
 // table.cpp - column widths and padding.
 #include "host/table.h"
 
+#include "host/output.h"
+
 #include <algorithm>
 
 size_t displayWidth(std::string_view text, bool bUtf8) {
@@ -12,13 +14,38 @@ size_t displayWidth(std::string_view text, bool bUtf8) {
     return n;
 }
 
+std::string alignedRow(const std::vector<std::string>& cells, const std::vector<size_t>& widths,
+                       size_t nColumns, const std::vector<bool>& right, bool bUtf8) {
+    std::string line;
+    size_t nPending = 0; // blanks owed before the next text
+    static const std::string kEmpty;
+    for (size_t i = 0; i < nColumns; ++i) {
+        const std::string& cell = i < cells.size() ? cells[i] : kEmpty;
+        const size_t nPad = widths[i] - std::min(widths[i], displayWidth(cell, bUtf8));
+        const bool bRight = i < right.size() && right[i];
+        if (i > 0)
+            nPending += 2;
+        if (bRight)
+            nPending += nPad;
+        if (!cell.empty()) {
+            line.append(nPending, ' ');
+            line += cell;
+            nPending = 0;
+        }
+        if (!bRight)
+            nPending += nPad;
+    }
+    line += '\n';
+    return line;
+}
+
 void TextTable::alignRight(size_t column) {
     if (right_.size() <= column)
         right_.resize(column + 1, false);
     right_[column] = true;
 }
 
-void TextTable::print(std::FILE* out) const {
+void TextTable::print(Output& out) const {
     size_t nColumns = header_.size();
     for (const auto& r : rows_)
         nColumns = std::max(nColumns, r.size());
@@ -32,27 +59,7 @@ void TextTable::print(std::FILE* out) const {
         measure(r);
 
     auto printRow = [&](const std::vector<std::string>& row) {
-        std::string line;
-        size_t pending = 0; // blanks owed before the next text
-        for (size_t i = 0; i < nColumns; ++i) {
-            const std::string empty;
-            const std::string& cell = i < row.size() ? row[i] : empty;
-            const size_t pad = widths[i] - displayWidth(cell, bUtf8_);
-            const bool bRight = i < right_.size() && right_[i];
-            if (i > 0)
-                pending += 2;
-            if (bRight)
-                pending += pad;
-            if (!cell.empty()) {
-                line.append(pending, ' ');
-                line += cell;
-                pending = 0;
-            }
-            if (!bRight)
-                pending += pad;
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), out);
+        out.put(alignedRow(row, widths, nColumns, right_, bUtf8_));
     };
     if (!header_.empty()) {
         printRow(header_);

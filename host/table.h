@@ -1,13 +1,20 @@
 // table.h - an aligned text table for a terminal.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class Output;
+
 // Display width of a text: code points for UTF-8, bytes otherwise.
 size_t displayWidth(std::string_view text, bool bUtf8);
+
+// One line of an aligned table, its end included: the first nColumns
+// cells, each padded to its width (to the left where right says so), two
+// blanks apart, no blanks at the end. Missing cells are empty.
+std::string alignedRow(const std::vector<std::string>& cells, const std::vector<size_t>& widths,
+                       size_t nColumns, const std::vector<bool>& right, bool bUtf8);
 
 class TextTable {
   public:
@@ -21,7 +28,7 @@ class TextTable {
 
     // The header, a line of dashes under it, then the rows; columns two
     // blanks apart, no blanks at the end of a line.
-    void print(std::FILE* out) const;
+    void print(Output& out) const;
 
   private:
     bool bUtf8_;

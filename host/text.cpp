@@ -24,22 +24,14 @@ std::vector<WCHAR> widen(std::string_view text, unsigned uCodePage) {
     return wide;
 }
 
-// lpbLossy, when given, tells whether a character had to be replaced.
-std::string narrow(const std::vector<WCHAR>& wide, unsigned uCodePage, bool* lpbLossy) {
+std::string narrow(const std::vector<WCHAR>& wide, unsigned uCodePage) {
     const int nWide = static_cast<int>(wide.size());
-    BOOL bUsedDefault = FALSE;
-    LPBOOL lpUsed = lpbLossy ? &bUsedDefault : nullptr; // UTF-8 takes no such flag
     const int nOut =
-        WideCharToMultiByte(uCodePage, 0, wide.data(), nWide, nullptr, 0, nullptr, lpUsed);
-    if (nOut <= 0) {
-        if (lpbLossy)
-            *lpbLossy = true;
+        WideCharToMultiByte(uCodePage, 0, wide.data(), nWide, nullptr, 0, nullptr, nullptr);
+    if (nOut <= 0)
         return {};
-    }
     std::string out(static_cast<size_t>(nOut), '\0');
-    WideCharToMultiByte(uCodePage, 0, wide.data(), nWide, out.data(), nOut, nullptr, lpUsed);
-    if (lpbLossy)
-        *lpbLossy = bUsedDefault != FALSE;
+    WideCharToMultiByte(uCodePage, 0, wide.data(), nWide, out.data(), nOut, nullptr, nullptr);
     return out;
 }
 
@@ -49,19 +41,5 @@ std::string toUtf8(std::string_view text, unsigned uCodePage) {
     // ASCII is the same in every code page the engine meets.
     if (isAscii(text))
         return std::string(text);
-    return narrow(widen(text, uCodePage), CP_UTF8, nullptr);
-}
-
-bool dosToWindows(std::string_view text, std::string* lpOut) {
-    if (isAscii(text)) {
-        *lpOut = std::string(text);
-        return true;
-    }
-    const std::vector<WCHAR> wide = widen(text, kCodePageDos);
-    if (wide.empty())
-        return false;
-    bool bLossy = false;
-    *lpOut = narrow(wide, kCodePageWindows, &bLossy);
-    // A best-fit replacement is not flagged as lossy; converting back shows it.
-    return !bLossy && widen(*lpOut, kCodePageWindows) == wide;
+    return narrow(widen(text, uCodePage), CP_UTF8);
 }

@@ -1,6 +1,6 @@
 // text.h - code-page conversion of the texts the command shows and hands
 // over. Field text in the files is in the DOS code page (850); the person
-// reads UTF-8; header names go to the engine in the Windows code page (1252).
+// reads UTF-8.
 #pragma once
 
 #include <string>
@@ -15,7 +15,3 @@ std::string toUtf8(std::string_view text, unsigned uCodePage);
 inline std::string dosToUtf8(std::string_view text) {
     return toUtf8(text, kCodePageDos);
 }
-
-// DOS text in the Windows code page. Returns false, and leaves *lpOut
-// undefined, when a character has no place in the Windows code page.
-bool dosToWindows(std::string_view text, std::string* lpOut);

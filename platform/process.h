@@ -1,12 +1,74 @@
 // process.h - services of the running program that a command-line host
-// needs and that differ per target.
+// needs and that differ per target: its path, its standard streams, the
+// terminal, interrupts, and the kinds of paths it writes to.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The full path of the running program ("" when it cannot be had).
 std::string platformProgramPath();
-// True when standard error is a terminal.
-bool platformStderrIsTerminal();
-// Prepares the terminal for the UTF-8 text a program writes.
-void platformPrepareConsoleOutput();
+
+// A command-line argument as UTF-8 text (arguments come in the ANSI code
+// page on Windows, in UTF-8 elsewhere).
+std::string platformArgumentAsUtf8(const std::string& arg);
+
+enum class StdStream { Input = 0, Output = 1, Error = 2 };
+
+// True when the stream is a terminal (on Windows, a console).
+bool platformIsTerminal(StdStream stream);
+// The columns and rows of the terminal standard output goes to; false when
+// it goes to none or the size cannot be had.
+bool platformTerminalSize(int* lpnColumns, int* lpnRows);
+
+enum class WriteStatus { Written, Closed, Failed };
+
+// Writes all n bytes to standard output or standard error, in as few
+// system calls as the system allows. Closed: the reader has gone (a closed
+// pipe). On a Windows console, bUtf8 text is shown as the characters it
+// holds (through the console's wide-character interface); the text must
+// then end on a character boundary. Other bytes go out unchanged.
+WriteStatus platformWrite(StdStream stream, const char* lpData, size_t n, bool bUtf8);
+
+// Reads up to n bytes of standard input, unconverted: the number read, 0 at
+// its end, -1 on a failure.
+long platformReadStdin(char* lpData, size_t n);
+
+// Catches the requests to stop the program: SIGINT, SIGTERM and SIGHUP on
+// Linux, where the handler removes the files named below and ends the
+// program at once; the console's Ctrl-C, Ctrl-Break and close events on
+// Windows, where the handler only notes the request, so that the program
+// ends its engine calls in order and removes the files itself (the engine
+// holds them open, and Windows removes no open file). A closed pipe ends no
+// program: writes to it answer Closed.
+void platformCatchInterrupts();
+// True once a request to stop has been noted (Windows only).
+bool platformInterrupted();
+// Names a file or an empty folder to remove when the program is stopped;
+// returns its slot, or -1 when every slot is taken. The text is copied.
+int platformRemoveOnInterrupt(const char* lpszPath);
+// The path of the slot is no longer to be removed.
+void platformKeepOnInterrupt(int nSlot);
+
+enum class PathKind {
+    Missing,   // nothing of that name
+    Regular,   // a regular file
+    Directory, // a folder
+    Stream,    // written to, never replaced: a FIFO, a device, a socket, a pipe
+    Other,
+};
+
+// What a path names, its links followed.
+PathKind platformPathKind(const std::string& path);
+
+// How many names (hard links) the file has; 0 when it cannot be told.
+unsigned platformHardLinks(const std::string& path);
+
+// The path a path's symbolic links lead to: the file a write through the
+// path would change. The path itself when it is no link (or the system
+// cannot tell).
+std::string platformResolveLinks(const std::string& path);
+
+// Gives the file `to` the owner and group of the file `from` where the
+// system keeps them and allows it; does nothing otherwise.
+void platformCopyOwner(const std::string& from, const std::string& to);

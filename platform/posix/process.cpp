@@ -1,9 +1,35 @@
 // process.cpp - services of the running program, on Linux.
 #include "platform/process.h"
+#include "platform/stopslots.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+namespace {
+
+int fdOf(StdStream stream) {
+    return static_cast<int>(stream);
+}
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Removes what the slots name and ends the program by the signal.
+void onSignal(int nSignal) {
+    const int nSavedErrno = errno;
+    stopslots::removeAll([](const char* p) { unlink(p); }, [](const char* p) { rmdir(p); });
+    errno = nSavedErrno;
+    signal(nSignal, SIG_DFL);
+    raise(nSignal);
+}
+
+} // namespace
 
 std::string platformProgramPath() {
     std::error_code ec;
@@ -11,9 +37,115 @@ std::string platformProgramPath() {
     return ec ? std::string() : p.string();
 }
 
-bool platformStderrIsTerminal() {
-    return isatty(STDERR_FILENO) == 1;
+std::string platformArgumentAsUtf8(const std::string& arg) {
+    return arg;
 }
 
-// Terminals take UTF-8 as it is.
-void platformPrepareConsoleOutput() {}
+bool platformIsTerminal(StdStream stream) {
+    return isatty(fdOf(stream)) == 1;
+}
+
+bool platformTerminalSize(int* lpnColumns, int* lpnRows) {
+    winsize ws{};
+    if (!isatty(STDOUT_FILENO) || ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0)
+        return false;
+    *lpnColumns = ws.ws_col;
+    *lpnRows = ws.ws_row;
+    return true;
+}
+
+WriteStatus platformWrite(StdStream stream, const char* lpData, size_t n, bool) {
+    const int fd = fdOf(stream);
+    while (n > 0) {
+        const ssize_t w = write(fd, lpData, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno == EPIPE ? WriteStatus::Closed : WriteStatus::Failed;
+        }
+        lpData += w;
+        n -= static_cast<size_t>(w);
+    }
+    return WriteStatus::Written;
+}
+
+long platformReadStdin(char* lpData, size_t n) {
+    for (;;) {
+        const ssize_t r = read(STDIN_FILENO, lpData, n);
+        if (r >= 0 || errno != EINTR)
+            return static_cast<long>(r);
+    }
+}
+
+void platformCatchInterrupts() {
+    // A write to a closed pipe fails with EPIPE instead of ending the
+    // program, so that it can clean up and stop in order.
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : kSignals)
+        sigaddset(&sa.sa_mask, s);
+    for (int s : kSignals) {
+        struct sigaction old {};
+        // A signal the caller chose to ignore stays ignored.
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        sigaction(s, &sa, nullptr);
+    }
+}
+
+bool platformInterrupted() {
+    return false;
+}
+
+int platformRemoveOnInterrupt(const char* lpszPath) {
+    return stopslots::take(lpszPath);
+}
+
+void platformKeepOnInterrupt(int nSlot) {
+    stopslots::release(nSlot);
+}
+
+PathKind platformPathKind(const std::string& path) {
+    struct stat st {};
+    // A path that cannot be looked at (too long, a folder that cannot be
+    // searched) is taken as free: writing to it then says why it fails.
+    if (stat(path.c_str(), &st) != 0)
+        return PathKind::Missing;
+    if (S_ISREG(st.st_mode))
+        return PathKind::Regular;
+    if (S_ISDIR(st.st_mode))
+        return PathKind::Directory;
+    if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode))
+        return PathKind::Stream;
+    return PathKind::Other;
+}
+
+unsigned platformHardLinks(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_nlink) : 0;
+}
+
+std::string platformResolveLinks(const std::string& path) {
+    std::filesystem::path p(path);
+    std::error_code ec;
+    // A chain of links, also one that ends at a name not yet taken.
+    for (int nHops = 0; nHops < 40 && std::filesystem::is_symlink(p, ec); ++nHops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
+        if (ec)
+            break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return p.string();
+}
+
+void platformCopyOwner(const std::string& from, const std::string& to) {
+    struct stat st {};
+    if (stat(from.c_str(), &st) != 0)
+        return;
+    // Only a privileged program may give a file away; for others this
+    // changes nothing or fails, and the file keeps its new owner.
+    if (chown(to.c_str(), st.st_uid, st.st_gid) != 0)
+        errno = 0;
+}

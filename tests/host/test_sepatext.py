@@ -6,86 +6,15 @@ bundled examples and on small fixtures, and checks its output, its files and
 its exit status: 0 success, 1 failure, 2 usage error. Every failure must
 reach the person as one line on standard error.
 
-Usage: test_sepatext.py --exe PROGRAM --holder HOLD_OPEN --examples DIR
-                        [--runner SCRIPT --runner-arg ARG] [unittest args]
+Usage: see harness.py.
 """
-import argparse
 import json
 import os
-import pathlib
 import shutil
 import subprocess
-import sys
-import tempfile
-import unittest
 
-OPTS = None  # the command line of this script
-
-
-def win32():
-    return OPTS.runner is not None
-
-
-def prefix():
-    """The command that runs a program of the build under test."""
-    if OPTS.runner:
-        return [OPTS.runner, OPTS.runner_arg]
-    return []
-
-
-class Result:
-    def __init__(self, proc):
-        self.status = proc.returncode
-        self.out = proc.stdout
-        self.err = proc.stderr
-
-    def text(self):
-        return self.out.decode("utf-8").replace("\r\n", "\n")
-
-    def err_lines(self):
-        return [l for l in self.err.decode("utf-8", "replace").replace("\r\n", "\n").split("\n") if l]
-
-    def __repr__(self):
-        return "status %d\nstdout: %r\nstderr: %r" % (self.status, self.out, self.err)
-
-
-def run(*args, wrapper=(), cwd=None):
-    cmd = list(wrapper) + prefix() + [OPTS.exe] + [str(a) for a in args]
-    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=cwd, timeout=120)
-    return Result(proc)
-
-
-def dos(text):
-    """Text as the bytes of a DOS file: code page 850, CR LF line ends."""
-    return text.replace("\n", "\r\n").encode("cp850")
-
-
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.dir = pathlib.Path(tempfile.mkdtemp(prefix="sepatext-test-"))
-        self.addCleanup(shutil.rmtree, self.dir, True)
-
-    def file(self, name, data):
-        p = self.dir / name
-        p.write_bytes(data)
-        return p
-
-    def assertFailure(self, r, *parts):
-        """Status 1 and exactly one line on stderr that holds every part."""
-        self.assertEqual(r.status, 1, r)
-        lines = r.err_lines()
-        self.assertEqual(len(lines), 1, r)
-        for part in parts:
-            self.assertIn(part, lines[0], r)
-        return lines[0]
-
-
-EXAMPLE_CSV = "adressen.csv"
-EXAMPLE_TSV = "artikel.tsv"
-
-
-def example(name):
-    return pathlib.Path(OPTS.examples) / name
+from harness import (EXAMPLE_CSV, EXAMPLE_TSV, OPTS, Case, dos, example, main, plain, prefix,
+                     run, run_on_terminal, setUpModule, win32)  # noqa: F401
 
 
 class CommandLine(Case):
@@ -93,7 +22,7 @@ class CommandLine(Case):
         r = run("--help")
         self.assertEqual(r.status, 0, r)
         self.assertIn("Usage: sepatext COMMAND", r.text())
-        for command in ["formats", "recognize", "show", "convert"]:
+        for command in ["formats", "recognize", "show", "count", "convert"]:
             r = run(command, "--help")
             self.assertEqual(r.status, 0, r)
             self.assertTrue(r.text().startswith("Usage: sepatext " + command), r)
@@ -120,7 +49,13 @@ class CommandLine(Case):
             ["show", "a.csv", "--head", "abc"],
             ["show", "a.csv", "--head"],
             ["show", "a.csv", "--record", "0"],
-            ["show", "a.csv", "--record", "40000"],
+            ["show", "a.csv", "--width", "0"],
+            ["show", "a.csv", "--tail", "2", "--last"],
+            ["show", "a.csv", "--select", "3-1"],
+            ["convert", "a.csv", "b.tsv", "--eol", "cr"],
+            ["convert", "a.csv", "b.tsv", "--out-encoding", "no-such-encoding"],
+            ["count", "a.csv", "--encoding", "ebcdic-none"],
+            ["count", "a.csv", "--from", "xml"],
             ["show", "a.csv", "--json", "--jsonl"],
             ["show", "a.csv", "--head", "1", "--last"],
             ["show", "a.csv", "--names=yes"],
@@ -216,7 +151,7 @@ ADRESSEN_NAMES = ["Name", "Straße", "Größe", "Bemerkung"]
 
 class Show(Case):
     def test_table_with_names(self):
-        r = run("show", example(EXAMPLE_CSV), "--names")
+        r = run("show", example(EXAMPLE_CSV), "--names", "--map")
         self.assertEqual(r.status, 0, r)
         text = r.text()
         self.assertIn("comma-separated, 4 fields, names from the first row", text)
@@ -249,9 +184,10 @@ class Show(Case):
         self.assertEqual(doc["format"], "csv")
         self.assertTrue(doc["namesInFirstRow"])
         self.assertEqual(doc["fields"], [{"number": i, "name": n} for i, n in enumerate(ADRESSEN_NAMES, 1)])
+        # With names the values are keyed by them.
         self.assertEqual(
             doc["records"],
-            [{"record": i, "values": {str(k): v for k, v in enumerate(row, 1)}}
+            [{"record": i, "values": dict(zip(ADRESSEN_NAMES, row))}
              for i, row in enumerate(ADRESSEN, 1)])
 
     def test_record_selection(self):
@@ -265,7 +201,7 @@ class Show(Case):
                 r = run("show", csv, "--names", "--jsonl", *args)
                 self.assertEqual(r.status, 0, r)
                 got = [json.loads(l) for l in r.text().splitlines()]
-                self.assertEqual(got, [{"record": n, "values": {str(k): v for k, v in enumerate(row, 1)}}
+                self.assertEqual(got, [{"record": n, "values": dict(zip(ADRESSEN_NAMES, row))}
                                        for n, row in expected])
         r = run("show", csv, "--names", "--record", "9")
         self.assertFailure(r, "has no record 9")
@@ -276,8 +212,8 @@ class Show(Case):
         for name, data in [("lines.csv", "Kunde,Ort\nA,1\nB,2\nC,3\n"),
                            ("gaps.csv", "Kunde,Ort\n\nA,1\n,\nB,2\n\n\nC,3\n")]:
             f = self.file(name, dos(data))
-            for args, expected in [(["--record", "2"], [(2, {"1": "B", "2": "2"})]),
-                                   (["--last"], [(3, {"1": "C", "2": "3"})]),
+            for args, expected in [(["--record", "2"], [(2, {"Kunde": "B", "Ort": "2"})]),
+                                   (["--last"], [(3, {"Kunde": "C", "Ort": "3"})]),
                                    (["--record", "4"], None)]:
                 with self.subTest(name=name, args=args):
                     r = run("show", f, "--names", "--jsonl", *args)
@@ -296,7 +232,7 @@ class Show(Case):
         r = run("show", example(EXAMPLE_CSV), "--names", "--raw", "--json")
         doc = json.loads(r.out.decode("ascii"))
         self.assertEqual(doc["fields"][1]["name"].encode("latin-1"), "Straße".encode("cp850"))
-        self.assertEqual(doc["records"][0]["values"]["1"].encode("latin-1"), "Jürgen Müller".encode("cp850"))
+        self.assertEqual(doc["records"][0]["values"]["Name"].encode("latin-1"), "Jürgen Müller".encode("cp850"))
 
     def test_tab_separated_with_a_quoted_tab(self):
         r = run("show", example(EXAMPLE_TSV), "--names", "--json")
@@ -304,8 +240,8 @@ class Show(Case):
         doc = json.loads(r.text())
         self.assertEqual(doc["format"], "tsv")
         self.assertEqual(doc["fields"][3]["name"], "Maße")
-        self.assertEqual(doc["records"][2]["values"]["2"], "Hammer\t(500 g)")
-        self.assertEqual(doc["records"][0]["values"]["4"], "20 × 3 cm")
+        self.assertEqual(doc["records"][2]["values"]["Bezeichnung"], "Hammer\t(500 g)")
+        self.assertEqual(doc["records"][0]["values"]["Maße"], "20 × 3 cm")
 
     def test_empty_fields_are_left_out_and_long_cells_cut(self):
         f = self.file("gaps.csv", dos("a,,c\n,," + "x" * 100 + "\n"))
@@ -557,58 +493,14 @@ class FullDisk(Case):
 
 class Progress(Case):
     def test_progress_bar_on_a_terminal(self):
-        import pty
-        import re
-        import threading
         big = self.file("big.csv", b"".join(b'"%d","%s"\r\n' % (i, b"y" * 40) for i in range(2000)))
-        leader, follower = pty.openpty()
-        seen = []
-
-        def drain():
-            while True:
-                try:
-                    chunk = os.read(leader, 65536)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                seen.append(chunk)
-
-        reader = threading.Thread(target=drain)
-        reader.start()
-        try:
-            proc = subprocess.run(prefix() + [OPTS.exe, "convert", str(big), str(self.dir / "big.tsv")],
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=follower,
-                                  timeout=120)
-        finally:
-            os.close(follower)
-            reader.join(timeout=30)
-            os.close(leader)
+        r, _ = run_on_terminal("convert", big, self.dir / "big.tsv", stdout_tty=False, stderr_tty=True)
         # A console under wine draws with cursor controls of its own.
-        shown = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", b"".join(seen))
-        self.assertEqual(proc.returncode, 0, shown)
+        shown = plain(r.err)
+        self.assertEqual(r.status, 0, shown)
         self.assertIn(b"converting", shown)
         self.assertIn(b"100%", shown)
-        self.assertIn(b"2000 records, 2 fields", proc.stdout)
-
-
-def setUpModule():
-    # The first start of a program may have to prepare the wine prefix; it
-    # is not charged to any one test.
-    subprocess.run(prefix() + [OPTS.exe, "--version"], stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=900)
-
-
-def main():
-    global OPTS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--exe", required=True)
-    parser.add_argument("--holder", required=True)
-    parser.add_argument("--examples", required=True)
-    parser.add_argument("--runner")
-    parser.add_argument("--runner-arg")
-    OPTS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        self.assertIn(b"2000 records, 2 fields", r.out)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,575 @@
+// encoding.cpp - decoders and encoders: the Unicode forms and the single-
+// byte encodings by rule, code pages through the platform's conversions.
+#include "host/encoding.h"
+
+#include "platform/win32.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char32_t kNone = 0xFFFFFFFF;
+
+bool isSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// ---- the Unicode forms ------------------------------------------------------
+
+class Utf8Decoder : public TextDecoder {
+  public:
+    Decoded decode(const char* lpData, size_t n, bool bLast, std::u32string* lpOut) override {
+        const auto* p = reinterpret_cast<const unsigned char*>(lpData);
+        // At most one code point a byte: written in place, cut to size.
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + n);
+        char32_t* const lpFirst = lpOut->data() + nStart;
+        char32_t* lpDst = lpFirst;
+        auto stop = [&](size_t nUsed, bool bInvalid) {
+            lpOut->resize(nStart + static_cast<size_t>(lpDst - lpFirst));
+            return Decoded{nUsed, bInvalid};
+        };
+        size_t i = 0;
+        while (i < n) {
+            const unsigned char c = p[i];
+            if (c < 0x80) {
+                *lpDst++ = c;
+                ++i;
+                continue;
+            }
+            size_t nLen;
+            char32_t cp;
+            char32_t cpMin;
+            if (c >= 0xC2 && c <= 0xDF) {
+                nLen = 2, cp = c & 0x1F, cpMin = 0x80;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                nLen = 3, cp = c & 0x0F, cpMin = 0x800;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                nLen = 4, cp = c & 0x07, cpMin = 0x10000;
+            } else {
+                return stop(i, true);
+            }
+            size_t k = 1;
+            for (; k < nLen && i + k < n; ++k) {
+                const unsigned char t = p[i + k];
+                if ((t & 0xC0) != 0x80)
+                    return stop(i, true);
+                cp = (cp << 6) | (t & 0x3F);
+            }
+            if (k < nLen)
+                return stop(i, bLast);
+            if (cp < cpMin || cp > 0x10FFFF || isSurrogate(cp))
+                return stop(i, true);
+            *lpDst++ = cp;
+            i += nLen;
+        }
+        return stop(n, false);
+    }
+};
+
+class Utf8Encoder : public TextEncoder {
+  public:
+    size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) override {
+        // At most four bytes a code point: written in place, cut to size.
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + 4 * n);
+        char* const lpFirst = lpOut->data() + nStart;
+        char* lpDst = lpFirst;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            const char32_t c = lpText[i];
+            if (c < 0x80) {
+                *lpDst++ = static_cast<char>(c);
+            } else if (c > 0x10FFFF || isSurrogate(c)) {
+                break;
+            } else if (c < 0x800) {
+                *lpDst++ = static_cast<char>(0xC0 | (c >> 6));
+                *lpDst++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                *lpDst++ = static_cast<char>(0xE0 | (c >> 12));
+                *lpDst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *lpDst++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                *lpDst++ = static_cast<char>(0xF0 | (c >> 18));
+                *lpDst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *lpDst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *lpDst++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        lpOut->resize(nStart + static_cast<size_t>(lpDst - lpFirst));
+        return i;
+    }
+};
+
+// UTF-16 and UTF-32 units of either byte order; with bSniff the first
+// units may be a byte-order mark, which then sets the order (little-endian
+// without one).
+template <size_t kUnit> class UnitDecoder : public TextDecoder {
+  public:
+    UnitDecoder(bool bBigEndian, bool bSniff) : bBig_(bBigEndian), bSniff_(bSniff) {}
+
+    Decoded decode(const char* lpData, size_t n, bool bLast, std::u32string* lpOut) override {
+        const auto* p = reinterpret_cast<const unsigned char*>(lpData);
+        size_t i = 0;
+        if (bSniff_) {
+            if (n < kUnit && !bLast)
+                return {0, false};
+            bSniff_ = false;
+            // The mark itself is decoded; the reader drops it.
+            bBig_ = true;
+            if (n < kUnit || unit(p) != 0xFEFF)
+                bBig_ = false;
+        }
+        while (i + kUnit <= n) {
+            char32_t c = unit(p + i);
+            size_t nLen = kUnit;
+            if (kUnit == 2 && c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 4 > n)
+                    return {i, bLast};
+                const char32_t low = unit(p + i + 2);
+                if (low < 0xDC00 || low > 0xDFFF)
+                    return {i, true};
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                nLen = 4;
+            } else if (isSurrogate(c) || c > 0x10FFFF) {
+                return {i, true};
+            }
+            lpOut->push_back(c);
+            i += nLen;
+        }
+        return {i, i < n && bLast};
+    }
+
+  private:
+    char32_t unit(const unsigned char* p) const {
+        char32_t c = 0;
+        for (size_t k = 0; k < kUnit; ++k)
+            c |= static_cast<char32_t>(p[bBig_ ? k : kUnit - 1 - k]) << (8 * (kUnit - 1 - k));
+        return c;
+    }
+    bool bBig_;
+    bool bSniff_;
+};
+
+template <size_t kUnit> class UnitEncoder : public TextEncoder {
+  public:
+    UnitEncoder(bool bBigEndian, bool bMark) : bBig_(bBigEndian), bMark_(bMark) {}
+
+    size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) override {
+        if (bMark_) {
+            put(0xFEFF, lpOut);
+            bMark_ = false;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const char32_t c = lpText[i];
+            if (c > 0x10FFFF || isSurrogate(c))
+                return i;
+            if (kUnit == 2 && c >= 0x10000) {
+                put(0xD800 + ((c - 0x10000) >> 10), lpOut);
+                put(0xDC00 + ((c - 0x10000) & 0x3FF), lpOut);
+            } else {
+                put(c, lpOut);
+            }
+        }
+        return n;
+    }
+
+  private:
+    void put(char32_t u, std::string* lpOut) const {
+        for (size_t k = 0; k < kUnit; ++k) {
+            const size_t nShift = 8 * (bBig_ ? kUnit - 1 - k : k);
+            lpOut->push_back(static_cast<char>((u >> nShift) & 0xFF));
+        }
+    }
+    bool bBig_;
+    bool bMark_;
+};
+
+// ---- single-byte encodings: a table of 256 code points ----------------------
+
+using ByteTable = std::array<char32_t, 256>;
+
+ByteTable asciiTable() {
+    ByteTable t;
+    for (size_t b = 0; b < 256; ++b)
+        t[b] = b < 0x80 ? static_cast<char32_t>(b) : kNone;
+    return t;
+}
+
+ByteTable latin1Table() {
+    ByteTable t;
+    for (size_t b = 0; b < 256; ++b)
+        t[b] = static_cast<char32_t>(b);
+    return t;
+}
+
+// A single-byte code page's table as the platform converts it; bytes it
+// does not take are kNone.
+ByteTable codePageTable(unsigned uCodePage) {
+    ByteTable t;
+    for (size_t b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        WCHAR w = 0;
+        t[b] = MultiByteToWideChar(uCodePage, MB_ERR_INVALID_CHARS, &c, 1, &w, 1) == 1 ? w : kNone;
+    }
+    return t;
+}
+
+class TableDecoder : public TextDecoder {
+  public:
+    explicit TableDecoder(const ByteTable& table) : table_(table) {}
+    Decoded decode(const char* lpData, size_t n, bool, std::u32string* lpOut) override {
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + n);
+        char32_t* lpDst = lpOut->data() + nStart;
+        for (size_t i = 0; i < n; ++i) {
+            const char32_t c = table_[static_cast<unsigned char>(lpData[i])];
+            if (c == kNone) {
+                lpOut->resize(nStart + i);
+                return {i, true};
+            }
+            lpDst[i] = c;
+        }
+        return {n, false};
+    }
+
+  private:
+    ByteTable table_;
+};
+
+// The inverse of a table: a byte for each code point below 0x10000 that
+// the table holds (only those can be in a single-byte page).
+class TableEncoder : public TextEncoder {
+  public:
+    explicit TableEncoder(const ByteTable& table) : bytes_(0x10000, -1) {
+        for (size_t b = 256; b-- > 0;)
+            if (table[b] != kNone && table[b] < 0x10000)
+                bytes_[table[b]] = static_cast<int16_t>(b);
+    }
+    size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) override {
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + n);
+        char* lpDst = lpOut->data() + nStart;
+        for (size_t i = 0; i < n; ++i) {
+            const int16_t b = lpText[i] < 0x10000 ? bytes_[lpText[i]] : -1;
+            if (b < 0) {
+                lpOut->resize(nStart + i);
+                return i;
+            }
+            lpDst[i] = static_cast<char>(b);
+        }
+        return n;
+    }
+
+  private:
+    std::vector<int16_t> bytes_;
+};
+
+// ---- double-byte code pages, through the platform ---------------------------
+
+struct LeadBytes {
+    bool ab[256] = {};
+};
+
+LeadBytes leadBytesOf(const CPINFO& info) {
+    LeadBytes lead;
+    for (size_t i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2)
+        for (unsigned b = info.LeadByte[i]; b <= info.LeadByte[i + 1] && b < 256; ++b)
+            lead.ab[b] = true;
+    return lead;
+}
+
+void appendWide(const WCHAR* lpw, size_t n, std::u32string* lpOut) {
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = lpw[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && lpw[i + 1] >= 0xDC00 && lpw[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (lpw[++i] - 0xDC00);
+        lpOut->push_back(c);
+    }
+}
+
+class DoubleByteDecoder : public TextDecoder {
+  public:
+    DoubleByteDecoder(unsigned uCodePage, const LeadBytes& lead)
+        : uCodePage_(uCodePage), lead_(lead) {}
+
+    Decoded decode(const char* lpData, size_t n, bool bLast, std::u32string* lpOut) override {
+        // Whole characters only: a lead byte takes the byte after it.
+        size_t nWhole = 0;
+        while (nWhole < n) {
+            const size_t nLen = lead_.ab[static_cast<unsigned char>(lpData[nWhole])] ? 2 : 1;
+            if (nWhole + nLen > n)
+                break;
+            nWhole += nLen;
+        }
+        if (nWhole > 0 && convert(lpData, nWhole, lpOut))
+            return {nWhole, nWhole < n && bLast};
+        // Some character is invalid: the ones before it are taken.
+        size_t i = 0;
+        while (i < nWhole) {
+            const size_t nLen = lead_.ab[static_cast<unsigned char>(lpData[i])] ? 2 : 1;
+            if (!convert(lpData + i, nLen, lpOut))
+                return {i, true};
+            i += nLen;
+        }
+        return {i, i < n && bLast};
+    }
+
+  private:
+    bool convert(const char* lpData, size_t n, std::u32string* lpOut) {
+        const int nIn = static_cast<int>(n);
+        wide_.resize(n);
+        const int nWide =
+            MultiByteToWideChar(uCodePage_, MB_ERR_INVALID_CHARS, lpData, nIn, wide_.data(), nIn);
+        if (nWide <= 0)
+            return false;
+        appendWide(wide_.data(), static_cast<size_t>(nWide), lpOut);
+        return true;
+    }
+
+    unsigned uCodePage_;
+    LeadBytes lead_;
+    std::vector<WCHAR> wide_;
+};
+
+class DoubleByteEncoder : public TextEncoder {
+  public:
+    explicit DoubleByteEncoder(unsigned uCodePage) : uCodePage_(uCodePage) {}
+
+    size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) override {
+        if (n > 0 && convert(lpText, n, lpOut))
+            return n;
+        for (size_t i = 0; i < n; ++i)
+            if (!convert(lpText + i, 1, lpOut))
+                return i;
+        return n;
+    }
+
+  private:
+    bool convert(const char32_t* lpText, size_t n, std::string* lpOut) {
+        wide_.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const char32_t c = lpText[i];
+            if (c > 0x10FFFF || isSurrogate(c))
+                return false;
+            if (c >= 0x10000) {
+                wide_.push_back(static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10)));
+                wide_.push_back(static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+            } else {
+                wide_.push_back(static_cast<WCHAR>(c));
+            }
+        }
+        const int nWide = static_cast<int>(wide_.size());
+        BOOL bUsedDefault = FALSE;
+        const int nOut = WideCharToMultiByte(uCodePage_, WC_NO_BEST_FIT_CHARS, wide_.data(), nWide,
+                                             nullptr, 0, nullptr, &bUsedDefault);
+        if (nOut <= 0 || bUsedDefault)
+            return false;
+        const size_t nStart = lpOut->size();
+        lpOut->resize(nStart + static_cast<size_t>(nOut));
+        WideCharToMultiByte(uCodePage_, WC_NO_BEST_FIT_CHARS, wide_.data(), nWide,
+                            lpOut->data() + nStart, nOut, nullptr, &bUsedDefault);
+        return true;
+    }
+
+    unsigned uCodePage_;
+    std::vector<WCHAR> wide_;
+};
+
+// ---- names ------------------------------------------------------------------
+
+// A name as it is compared: lower case, without '-', '_', '.' and blanks.
+std::string normalized(const std::string& name) {
+    std::string s;
+    for (char c : name) {
+        if (c == '-' || c == '_' || c == '.' || c == ' ')
+            continue;
+        s += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return s;
+}
+
+struct NamedCodePage {
+    const char* lpszName; // normalized
+    unsigned uCodePage;
+};
+
+constexpr NamedCodePage kNamedCodePages[] = {
+    {"macintosh", 10000}, {"mac", 10000},      {"macroman", 10000},  {"koi8r", 20866},
+    {"koi8u", 21866},     {"iso88592", 28592}, {"latin2", 28592},    {"l2", 28592},
+    {"iso88593", 28593},  {"latin3", 28593},   {"iso88594", 28594},  {"latin4", 28594},
+    {"iso88595", 28595},  {"cyrillic", 28595}, {"iso88596", 28596},  {"arabic", 28596},
+    {"iso88597", 28597},  {"greek", 28597},    {"iso88598", 28598},  {"hebrew", 28598},
+    {"iso88599", 28599},  {"latin5", 28599},   {"iso885913", 28603}, {"latin7", 28603},
+    {"iso885915", 28605}, {"latin9", 28605},   {"shiftjis", 932},    {"sjis", 932},
+    {"mskanji", 932},     {"windows31j", 932}, {"csshiftjis", 932},  {"gbk", 936},
+    {"gb2312", 936},      {"euccn", 936},      {"uhc", 949},         {"euckr", 949},
+    {"big5", 950},        {"csbig5", 950},     {"dos", 850},
+};
+
+// The number in "cp850", "ibm850", "windows-1252", "ms936" or "850".
+unsigned numberedCodePage(const std::string& n) {
+    for (const char* lpszPrefix : {"cp", "ibm", "windows", "ms", ""}) {
+        const size_t nPrefix = std::strlen(lpszPrefix);
+        if (n.size() <= nPrefix || n.compare(0, nPrefix, lpszPrefix) != 0)
+            continue;
+        unsigned u = 0;
+        size_t i = nPrefix;
+        for (; i < n.size() && n[i] >= '0' && n[i] <= '9' && u < 100000; ++i)
+            u = u * 10 + static_cast<unsigned>(n[i] - '0');
+        if (i == n.size())
+            return u;
+    }
+    return 0;
+}
+
+bool isUsableCodePage(unsigned uCodePage, CPINFO* lpInfo) {
+    return uCodePage != 0 && GetCPInfo(uCodePage, lpInfo) && lpInfo->MaxCharSize >= 1 &&
+           lpInfo->MaxCharSize <= 2;
+}
+
+} // namespace
+
+std::optional<Encoding> Encoding::find(const std::string& name) {
+    const std::string n = normalized(name);
+    struct Builtin {
+        const char* lpszName;
+        Kind kind;
+    };
+    static constexpr Builtin kBuiltins[] = {
+        {"utf8", Kind::Utf8},       {"cp65001", Kind::Utf8},    {"utf16", Kind::Utf16},
+        {"utf16le", Kind::Utf16LE}, {"cp1200", Kind::Utf16LE},  {"utf16be", Kind::Utf16BE},
+        {"cp1201", Kind::Utf16BE},  {"utf32", Kind::Utf32},     {"utf32le", Kind::Utf32LE},
+        {"cp12000", Kind::Utf32LE}, {"utf32be", Kind::Utf32BE}, {"cp12001", Kind::Utf32BE},
+        {"ascii", Kind::Ascii},     {"usascii", Kind::Ascii},   {"ansix341968", Kind::Ascii},
+        {"cp20127", Kind::Ascii},   {"iso646us", Kind::Ascii},  {"latin1", Kind::Latin1},
+        {"l1", Kind::Latin1},       {"iso88591", Kind::Latin1}, {"cp28591", Kind::Latin1},
+        {"cp819", Kind::Latin1},    {"ibm819", Kind::Latin1},
+    };
+    for (const Builtin& b : kBuiltins)
+        if (n == b.lpszName)
+            return Encoding(b.kind, 0, name);
+    unsigned uCodePage = numberedCodePage(n);
+    for (const NamedCodePage& p : kNamedCodePages)
+        if (n == p.lpszName)
+            uCodePage = p.uCodePage;
+    CPINFO info{};
+    if (!isUsableCodePage(uCodePage, &info))
+        return std::nullopt;
+    return Encoding(Kind::CodePage, uCodePage, name);
+}
+
+Encoding Encoding::dos() {
+    return Encoding(Kind::CodePage, 850, "cp850");
+}
+
+bool Encoding::holdsAllOfDos() const {
+    switch (kind_) {
+    case Kind::Ascii:
+    case Kind::Latin1:
+        return false;
+    case Kind::CodePage:
+        break;
+    default:
+        return true;
+    }
+    if (uCodePage_ == 850)
+        return true;
+    const ByteTable dos = codePageTable(850);
+    std::u32string all;
+    for (char32_t c : dos)
+        if (c != kNone)
+            all.push_back(c);
+    std::string bytes;
+    return encoder()->encode(all.data(), all.size(), &bytes) == all.size();
+}
+
+bool Encoding::unitForm(size_t* lpnBytes, bool* lpbBig, bool* lpbMark) const {
+    *lpnBytes = kind_ == Kind::Utf16 || kind_ == Kind::Utf16LE || kind_ == Kind::Utf16BE ? 2 : 4;
+    *lpbBig = kind_ == Kind::Utf16BE || kind_ == Kind::Utf32BE;
+    *lpbMark = kind_ == Kind::Utf16 || kind_ == Kind::Utf32;
+    switch (kind_) {
+    case Kind::Utf16:
+    case Kind::Utf16LE:
+    case Kind::Utf16BE:
+    case Kind::Utf32:
+    case Kind::Utf32LE:
+    case Kind::Utf32BE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::unique_ptr<TextDecoder> Encoding::decoder() const {
+    size_t nBytes;
+    bool bBig;
+    bool bMark;
+    if (unitForm(&nBytes, &bBig, &bMark)) {
+        if (nBytes == 2)
+            return std::make_unique<UnitDecoder<2>>(bBig, bMark);
+        return std::make_unique<UnitDecoder<4>>(bBig, bMark);
+    }
+    if (kind_ == Kind::Utf8)
+        return std::make_unique<Utf8Decoder>();
+    if (kind_ != Kind::CodePage)
+        return std::make_unique<TableDecoder>(kind_ == Kind::Ascii ? asciiTable() : latin1Table());
+    CPINFO info{};
+    GetCPInfo(uCodePage_, &info);
+    if (info.MaxCharSize == 1)
+        return std::make_unique<TableDecoder>(codePageTable(uCodePage_));
+    return std::make_unique<DoubleByteDecoder>(uCodePage_, leadBytesOf(info));
+}
+
+std::unique_ptr<TextEncoder> Encoding::encoder() const {
+    size_t nBytes;
+    bool bBig;
+    bool bMark;
+    if (unitForm(&nBytes, &bBig, &bMark)) {
+        if (nBytes == 2)
+            return std::make_unique<UnitEncoder<2>>(bBig, bMark);
+        return std::make_unique<UnitEncoder<4>>(bBig, bMark);
+    }
+    if (kind_ == Kind::Utf8)
+        return std::make_unique<Utf8Encoder>();
+    if (kind_ != Kind::CodePage)
+        return std::make_unique<TableEncoder>(kind_ == Kind::Ascii ? asciiTable() : latin1Table());
+    CPINFO info{};
+    GetCPInfo(uCodePage_, &info);
+    if (info.MaxCharSize == 1)
+        return std::make_unique<TableEncoder>(codePageTable(uCodePage_));
+    return std::make_unique<DoubleByteEncoder>(uCodePage_);
+}
+
+void appendUtf8(char32_t c, std::string* lpOut) {
+    if (c < 0x80) {
+        lpOut->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        lpOut->push_back(static_cast<char>(0xC0 | (c >> 6)));
+        lpOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        lpOut->push_back(static_cast<char>(0xE0 | (c >> 12)));
+        lpOut->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        lpOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        lpOut->push_back(static_cast<char>(0xF0 | (c >> 18)));
+        lpOut->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        lpOut->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        lpOut->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string describeCodePoint(char32_t c) {
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "U+%04X", static_cast<unsigned>(c));
+    std::string s = sz;
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) && !isSurrogate(c) && c <= 0x10FFFF) {
+        s += " '";
+        appendUtf8(c, &s);
+        s += "'";
+    }
+    return s;
+}

@@ -1,0 +1,56 @@
+// fields.h - the names of a file's fields as the command shows them, and
+// --select, which chooses fields by number, range or name.
+#pragma once
+
+#include "host/records.h"
+
+#include <string>
+#include <vector>
+
+// Names from the first row when the person says it holds names; every
+// other field has the engine's generated name, its word for "field" and
+// the number ("Feld 3"). Names are in the file's code page.
+class FieldNames {
+  public:
+    explicit FieldNames(std::string prefix) : prefix_(std::move(prefix)) {}
+    // The names row, read as a record.
+    void setNamesRow(const RecordBuffer& row);
+    bool hasNamesRow() const { return bNamesRow_; }
+    // The fields the names row holds (its last field number).
+    int namedCount() const { return static_cast<int>(names_.size()); }
+    // The name of field n, from 1.
+    std::string name(int n) const;
+    // The field a UTF-8 name names: one of the names row, or a generated
+    // name; 0 when none.
+    int find(const std::string& utf8Name, int nFields) const;
+
+  private:
+    std::string prefix_;
+    std::vector<std::string> names_;
+    bool bNamesRow_ = false;
+};
+
+// A --select list: items separated by commas, each a field number (3), a
+// name, or a range of them (2-4, Name-Ort; 5- to the last field), in the
+// order wanted.
+class Selection {
+  public:
+    // Throws UsageError naming command for a list it cannot read.
+    Selection(const std::string& spec, const std::string& command);
+    // An item is a range open at its end: the number of fields is needed.
+    bool needsFieldCount() const;
+    // The field numbers chosen, against the names and, when known (not 0),
+    // the number of fields. Throws UsageError for a name no field has and
+    // for a number beyond the known fields.
+    std::vector<int> resolve(const FieldNames& names, int nFields) const;
+
+  private:
+    std::vector<std::string> items_; // UTF-8
+    std::string command_;
+};
+
+// The fields of in at the given numbers, numbered 1, 2, ... in that order;
+// a field the record lacks is left out, and with bKeepEmpty given as an
+// empty text.
+void selectFields(const RecordBuffer& in, const std::vector<int>& columns, bool bKeepEmpty,
+                  RecordBuffer* lpOut);

@@ -1,0 +1,49 @@
+// input.h - IN as the engine reads it: the DOS file itself, or a DOS copy
+// of it made in the run's temporary folder when it is standard input, a
+// pipe, or text of another encoding or with LF line ends (--encoding).
+#pragma once
+
+#include "host/encoding.h"
+#include "host/tempfiles.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ParsedArgs;
+class ProgressBar;
+
+struct InputOptions {
+    std::optional<Encoding> encoding; // --encoding; none: IN is DOS text
+    uint32_t lFormat = 0;             // --from: FAE_FORMAT_CSVD or _TSVD; 0 recognizes
+};
+
+// --encoding and --from of a command line; a UsageError for a value the
+// command does not know.
+InputOptions inputOptions(const ParsedArgs& parsed, const std::string& command);
+
+class PreparedInput {
+  public:
+    // "-" is standard input. With a progress bar, the copy is its current
+    // pass. Throws CommandError.
+    PreparedInput(const std::string& in, const InputOptions& options, ProgressBar* lpBar);
+
+    // The file the engine reads.
+    const std::string& path() const { return temp_ ? temp_->path() : in_; }
+    // IN as messages name it.
+    const std::string& shown() const { return shown_; }
+    // The engine reads a copy.
+    bool copied() const { return temp_.has_value(); }
+    // The size of the file the engine reads.
+    uint64_t size() const { return nSize_; }
+
+  private:
+    std::string in_;
+    std::string shown_;
+    std::optional<TempFile> temp_;
+    uint64_t nSize_ = 0;
+};
+
+// The encoding an option names; a UsageError naming the option otherwise.
+Encoding encodingOption(const std::string& value, const std::string& option,
+                        const std::string& command);

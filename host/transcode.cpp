@@ -1,0 +1,246 @@
+// transcode.cpp - copying and converting files a piece at a time.
+#include "host/transcode.h"
+
+#include "host/failure.h"
+#include "host/output.h"
+#include "platform/process.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPiece = 1 << 18;
+
+std::string systemReason() {
+    const int nErr = errno;
+    if (nErr == ENOSPC)
+        return "the disk is full";
+    return nErr != 0 ? std::strerror(nErr) : "read or write fault";
+}
+
+size_t countLineFeeds(const char32_t* p, size_t n) {
+    size_t nLines = 0;
+    for (size_t i = 0; i < n; ++i)
+        nLines += p[i] == U'\n';
+    return nLines;
+}
+
+std::string hexByte(unsigned char c) {
+    char sz[8];
+    std::snprintf(sz, sizeof sz, "0x%02X", c);
+    return sz;
+}
+
+// What the first bytes of a file say about its encoding, for a file that
+// does not decode as the person said.
+std::string markHint(const unsigned char* p, size_t n) {
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)
+        return "; it begins with a UTF-32 byte-order mark: --encoding utf-32 reads it";
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
+        return "; it begins with a UTF-16 byte-order mark: --encoding utf-16 reads it";
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return "; it begins with a UTF-8 byte-order mark: --encoding utf-8 reads it";
+    return "";
+}
+
+// Decodes a source a piece at a time and hands the code points to a
+// consumer, which sees each piece once, with the number of lines before
+// it. Stops with an error naming the line at bytes that are no character.
+template <class Consume>
+void decodeAll(ByteSource& in, TextDecoder& decoder, const std::string& encodingName,
+               const std::string& shown, const ByteProgress& progress, Consume consume) {
+    std::vector<char> buf(kPiece);
+    std::u32string text;
+    size_t nHeld = 0; // bytes of an incomplete character kept from the last piece
+    uint64_t nRead = 0;
+    uint64_t nOffset = 0; // of the first byte in buf
+    uint64_t nLines = 0;
+    std::string hint;
+    bool bFirst = true;
+    for (;;) {
+        checkInterrupted();
+        const size_t nGot = in.read(buf.data() + nHeld, buf.size() - nHeld);
+        nRead += nGot;
+        const size_t nHave = nHeld + nGot;
+        if (bFirst)
+            hint = markHint(reinterpret_cast<const unsigned char*>(buf.data()), nHave);
+        const bool bLast = nGot == 0;
+        text.clear();
+        const Decoded d = decoder.decode(buf.data(), nHave, bLast, &text);
+        if (d.bInvalid) {
+            const uint64_t nLine = nLines + countLineFeeds(text.data(), text.size()) + 1;
+            throw CommandError("cannot read " + shown + ": line " + std::to_string(nLine) +
+                               " is not " + encodingName + " text (the byte " +
+                               hexByte(static_cast<unsigned char>(buf[d.nUsed])) + " at offset " +
+                               std::to_string(nOffset + d.nUsed) + ")" + hint);
+        }
+        consume(text, bFirst, nLines);
+        bFirst = false;
+        nLines += countLineFeeds(text.data(), text.size());
+        nHeld = nHave - d.nUsed;
+        std::memmove(buf.data(), buf.data() + d.nUsed, nHeld);
+        nOffset += d.nUsed;
+        if (progress)
+            progress(nRead);
+        if (bLast)
+            return;
+    }
+}
+
+} // namespace
+
+FileSource::FileSource(const std::string& path, const std::string& shown)
+    : f_(std::fopen(path.c_str(), "rb")), shown_(shown) {
+    if (!f_)
+        throw CommandError("cannot read " + shown_ + ": " + systemReason());
+}
+
+FileSource::~FileSource() {
+    std::fclose(f_);
+}
+
+size_t FileSource::read(char* lpData, size_t n) {
+    const size_t nGot = std::fread(lpData, 1, n, f_);
+    if (nGot == 0 && std::ferror(f_))
+        throw CommandError("cannot read " + shown_ + ": " + systemReason());
+    return nGot;
+}
+
+size_t StdinSource::read(char* lpData, size_t n) {
+    const long nGot = platformReadStdin(lpData, n);
+    if (nGot < 0) {
+        checkInterrupted(); // a read given up for a request to stop
+        throw CommandError("cannot read standard input");
+    }
+    return static_cast<size_t>(nGot);
+}
+
+FileSink::FileSink(const std::string& path, const std::string& shown)
+    : f_(std::fopen(path.c_str(), "wb")), shown_(shown) {
+    if (!f_)
+        throw CommandError("cannot write " + shown_ + ": " + systemReason());
+}
+
+FileSink::~FileSink() {
+    if (f_)
+        std::fclose(f_);
+}
+
+void FileSink::write(const char* lpData, size_t n) {
+    errno = 0;
+    if (n > 0 && std::fwrite(lpData, 1, n, f_) != n)
+        throw CommandError("cannot write " + shown_ + ": " + systemReason());
+}
+
+void FileSink::close() {
+    std::FILE* f = f_;
+    f_ = nullptr;
+    errno = 0;
+    const bool bFlushed = std::fflush(f) == 0 && !std::ferror(f);
+    if (std::fclose(f) != 0 || !bFlushed)
+        throw CommandError("cannot write " + shown_ + ": " + systemReason());
+}
+
+OutputSink::OutputSink(Output& out) : out_(out) {}
+
+void OutputSink::write(const char* lpData, size_t n) {
+    out_.put(std::string_view(lpData, n));
+}
+
+void copyBytes(ByteSource& in, ByteSink& out, const ByteProgress& progress) {
+    std::vector<char> buf(kPiece);
+    uint64_t nRead = 0;
+    for (;;) {
+        checkInterrupted();
+        const size_t n = in.read(buf.data(), buf.size());
+        if (n == 0)
+            return;
+        out.write(buf.data(), n);
+        nRead += n;
+        if (progress)
+            progress(nRead);
+    }
+}
+
+void convertToDos(ByteSource& in, const Encoding& from, ByteSink& out, const std::string& shown,
+                  const ByteProgress& progress) {
+    const std::unique_ptr<TextDecoder> decoder = from.decoder();
+    const std::unique_ptr<TextEncoder> dos = Encoding::dos().encoder();
+    std::u32string lines;
+    std::string bytes;
+    bool bStart = true;
+    bool bAfterCr = false;
+    decodeAll(in, *decoder, from.name(), shown, progress,
+              [&](const std::u32string& text, bool, uint64_t nLinesBefore) {
+                  size_t i = 0;
+                  // A byte-order mark is the encoding's, not the text's.
+                  if (bStart && !text.empty() && text[0] == 0xFEFF)
+                      i = 1;
+                  bStart = bStart && text.empty();
+                  // At most two code points for one: written in place.
+                  lines.resize(2 * text.size());
+                  char32_t* lpDst = lines.data();
+                  for (; i < text.size(); ++i) {
+                      const char32_t c = text[i];
+                      if (c == U'\n' && !bAfterCr)
+                          *lpDst++ = U'\r';
+                      *lpDst++ = c;
+                      bAfterCr = c == U'\r';
+                  }
+                  lines.resize(static_cast<size_t>(lpDst - lines.data()));
+                  bytes.clear();
+                  const size_t nDone = dos->encode(lines.data(), lines.size(), &bytes);
+                  if (nDone < lines.size()) {
+                      const uint64_t nLine = nLinesBefore + countLineFeeds(lines.data(), nDone) + 1;
+                      throw CommandError("cannot read " + shown + ": line " +
+                                         std::to_string(nLine) + " holds " +
+                                         describeCodePoint(lines[nDone]) +
+                                         ", which code page 850, the engine's, has no place for");
+                  }
+                  out.write(bytes.data(), bytes.size());
+              });
+}
+
+void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
+                    const std::string& shown, const ByteProgress& progress) {
+    const std::unique_ptr<TextDecoder> decoder = Encoding::dos().decoder();
+    const std::unique_ptr<TextEncoder> encoder = to.encoder();
+    std::u32string lines;
+    std::string bytes;
+    bool bHeldCr = false; // a CR at the end of the last piece, which an LF may follow
+    uint64_t nLines = 0;
+    auto put = [&](const std::u32string& text) {
+        bytes.clear();
+        const size_t nDone = encoder->encode(text.data(), text.size(), &bytes);
+        if (nDone < text.size()) {
+            const uint64_t nLine = nLines + countLineFeeds(text.data(), nDone) + 1;
+            throw CommandError("cannot write " + shown + ": its line " + std::to_string(nLine) +
+                               " would hold " + describeCodePoint(text[nDone]) + ", which " +
+                               to.name() + " has no place for");
+        }
+        nLines += countLineFeeds(text.data(), text.size());
+        out.write(bytes.data(), bytes.size());
+    };
+    decodeAll(in, *decoder, "code page 850", shown, progress,
+              [&](const std::u32string& text, bool, uint64_t) {
+                  if (!bLf) {
+                      put(text);
+                      return;
+                  }
+                  lines.resize(text.size() + 1);
+                  char32_t* lpDst = lines.data();
+                  for (const char32_t c : text) {
+                      if (bHeldCr && c != U'\n')
+                          *lpDst++ = U'\r';
+                      bHeldCr = c == U'\r';
+                      if (!bHeldCr)
+                          *lpDst++ = c;
+                  }
+                  lines.resize(static_cast<size_t>(lpDst - lines.data()));
+                  put(lines);
+              });
+    if (bHeldCr)
+        put(U"\r");
+}
