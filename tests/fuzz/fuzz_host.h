@@ -46,3 +46,9 @@ void armPartialTransfer(Explained& why, PlatformFaultOp op, uint32_t nth, uint32
 void putFile(const char* lpszName, const std::string& bytes);
 std::string getFile(const char* lpszName);
 bool fileExists(const char* lpszName);
+
+// The engine's reading switches: every field by the general rules, and the
+// block scanner held to SSE2. The targets read a file again with each and
+// compare what comes back.
+extern "C" void forceGeneralReadingRules(bool bForce);
+extern "C" void forceSse2Scanner(bool bForce);

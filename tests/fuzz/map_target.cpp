@@ -2,7 +2,8 @@
 // then every record, whose fields must lie within the map. With
 // FUZZ_MISUSE the host also asks for the map without its callback, opens
 // the file for the map a second time while it is open, and asks for the
-// map twice: the second answer is the first.
+// map twice: the second answer is the first. The map is read again by the
+// general rules alone and with the SSE2 scanner, and must come out the same.
 #include "check.h"
 #include "file_text.h"
 #include "fuzz_host.h"
@@ -51,6 +52,17 @@ void mapRun(const FuzzRun& run, Explained& why) {
     int nFields = 0;
     if (!readMap(s, facts, bNames, &nFields))
         return;
+    // The same map by the general rules alone, and with the SSE2 scanner
+    // where the processor offers AVX2: every way of scanning counts alike.
+    for (auto* lpfnForce : {forceGeneralReadingRules, forceSse2Scanner}) {
+        lpfnForce(true);
+        int nOther = 0;
+        const bool bRead = readMap(s, facts, bNames, &nOther);
+        lpfnForce(false);
+        if (!bRead)
+            return;
+        FUZZ_CHECK(nOther == nFields);
+    }
     if (bMisuse) {
         int nAgain = 0;
         if (!readMap(s, facts, bNames, &nAgain))

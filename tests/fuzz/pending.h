@@ -7,10 +7,10 @@
 // getRecordFAE and getMapInfoFAE with TOO_MANY_FIELDS and a report, and no
 // field after the 32,767th is handed over. While off, the field numbers of
 // a file that may hold such a row are not checked.
-constexpr bool kWideRowsRefused = false;
+constexpr bool kWideRowsRefused = true;
 
 // getRecordFAE without its ReceiveFieldProc and getMapInfoFAE without its
 // ReceiveFieldInfoProc answer paramErr and change nothing: the next call
 // reads what it would have read. While off, any status the reading rules
 // allow is taken.
-constexpr bool kNullCallbacksRefused = false;
+constexpr bool kNullCallbacksRefused = true;

@@ -1,7 +1,8 @@
 // read_target.cpp - fuzz target: the reading of a file as a host reads it:
 // the field map, every record in turn, the first one again, then the
 // retrievals the input names, in every mode, with or without a row of
-// names, with option 99.
+// names, with option 99. The records are read a second time by the
+// general reading rules alone and must come out the same.
 //
 // With FUZZ_MISUSE the host also misuses the exports: it first tries to
 // initialize with a direction that is neither reading nor writing (refused,
@@ -114,9 +115,21 @@ void readRun(const FuzzRun& run, Explained& why) {
                 FUZZ_CHECK(a.fields.back().wFieldNum <= nFields);
             records.push_back(a.fields);
         }
-        // The reading rework brings a switch that makes the engine take its
-        // general reading rules for every record; here the same file is to
-        // be read again that way, and the records compared with these.
+        // The same records by the general reading rules alone, from the top:
+        // the quick path must cut every field as they do.
+        forceGeneralReadingRules(true);
+        std::vector<Record> general;
+        for (int16_t wMode = FAE_MODE_FIRST;; wMode = FAE_MODE_NEXT) {
+            FUZZ_CHECK(general.size() <= records.size());
+            const bool bRead = readRecord(s, facts, wMode, 0, a);
+            if (!bRead || a.status == END_OF_FILE)
+                break;
+            general.push_back(a.fields);
+        }
+        forceGeneralReadingRules(false);
+        if (a.status != END_OF_FILE)
+            return; // a fault injected into the second reading ended it
+        FUZZ_CHECK(general == records);
 
         // The first record again, from the top.
         if (!bNames) {
