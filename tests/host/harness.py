@@ -6,6 +6,7 @@ Each test script is run as: SCRIPT --exe PROGRAM --holder HOLD_OPEN
 --examples DIR [--runner SCRIPT --runner-arg ARG] [unittest args]
 """
 import argparse
+import atexit
 import os
 import pathlib
 import pty
@@ -181,4 +182,9 @@ def main():
     parsed, rest = parser.parse_known_args()
     for key, value in vars(parsed).items():
         setattr(OPTS, key, value)
+    # The engine opens a file it reads without sharing it, so test programs
+    # that run at the same time each read their own copy of the examples.
+    copies = tempfile.mkdtemp(prefix="sepatext-examples-")
+    atexit.register(shutil.rmtree, copies, True)
+    OPTS.examples = shutil.copytree(OPTS.examples, pathlib.Path(copies) / "examples")
     unittest.main(module="__main__", argv=[sys.argv[0]] + rest, verbosity=2)

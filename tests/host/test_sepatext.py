@@ -350,7 +350,8 @@ class Convert(Case):
         self.assertEqual(r.status, 0, r)
         doc = json.loads(r.text())
         self.assertEqual([f["name"] for f in doc["fields"]], ["Name", "Street\r\nNo."])
-        self.assertEqual(doc["records"], [{"record": 1, "values": {"1": "Anna", "2": "Main 1"}}])
+        self.assertEqual(doc["records"],
+                         [{"record": 1, "values": {"Name": "Anna", "Street\r\nNo.": "Main 1"}}])
 
     def test_out_equal_to_in_is_refused(self):
         src = self.file("same.csv", example(EXAMPLE_CSV).read_bytes())
