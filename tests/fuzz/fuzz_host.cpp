@@ -6,7 +6,6 @@
 #include "fuzz_host.h"
 
 #include "check.h"
-#include "pending.h"
 
 #include "host/convhost/convhost.h"
 
@@ -61,7 +60,7 @@ void expectNotHeld(const char* lpszName) {
 
 bool Explained::allows(int16_t status) const {
     return (bFault && status < 0) || (bChanged && status == FILE_CHANGED) ||
-           (bWide && kWideRowsRefused && status == TOO_MANY_FIELDS);
+           (bWide && status == TOO_MANY_FIELDS);
 }
 
 bool Explained::allowsReport(int32_t lStatus) const {

@@ -7,7 +7,6 @@
 #include "check.h"
 #include "file_text.h"
 #include "fuzz_host.h"
-#include "pending.h"
 #include "reading.h"
 #include "session.h"
 
@@ -19,12 +18,9 @@ bool mapWithoutCallback(Session& s) {
     map.wHostWord0 = 0x5A5A;
     const int16_t status = getMapInfoFAE(&s.inst, nullptr, &map);
     FUZZ_TRACE("getMapInfoFAE without a callback: %d\n", status);
-    if (kNullCallbacksRefused) {
-        FUZZ_CHECK_STATUS(status == paramErr, status);
-        FUZZ_CHECK(map.wHostWord0 == 0x5A5A && map.wHostWord2 == 0);
-        return true;
-    }
-    return s.expect(status, {0, paramErr});
+    FUZZ_CHECK_STATUS(status == paramErr, status);
+    FUZZ_CHECK(map.wHostWord0 == 0x5A5A && map.wHostWord2 == 0);
+    return true;
 }
 
 void mapRun(const FuzzRun& run, Explained& why) {

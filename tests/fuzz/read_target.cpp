@@ -17,7 +17,6 @@
 #include "check.h"
 #include "file_text.h"
 #include "fuzz_host.h"
-#include "pending.h"
 #include "reading.h"
 #include "session.h"
 
@@ -56,12 +55,9 @@ bool recordWithoutCallback(Session& s) {
     FUZZ_TRACE("getRecordFAE without a callback: %d\n", status);
     FUZZ_CHECK(req.lpfnReceiveField == nullptr && req.wMode == FAE_MODE_NEXT &&
                req.wHostWord8 == 0x3C3C);
-    if (kNullCallbacksRefused) {
-        FUZZ_CHECK_STATUS(status == paramErr, status);
-        FUZZ_CHECK(req.wPercent == -1);
-        return true;
-    }
-    return s.expect(status, {0, END_OF_FILE, paramErr});
+    FUZZ_CHECK_STATUS(status == paramErr, status);
+    FUZZ_CHECK(req.wPercent == -1);
+    return true;
 }
 
 void readRun(const FuzzRun& run, Explained& why) {
@@ -86,7 +82,7 @@ void readRun(const FuzzRun& run, Explained& why) {
     }
     // A row too wide for the map is read without one: the map would fail.
     int nFields = 0;
-    if (!facts.bMayBeWide || !kWideRowsRefused) {
+    if (!facts.bMayBeWide) {
         if (!s.expect(openFileForMapFAE(&s.inst, &s.fileSpec), {0}) ||
             !readMap(s, facts, bNames, &nFields) || !s.expect(closeFileFAE(&s.inst, 0, 0), {0}))
             return;

@@ -2,7 +2,6 @@
 #include "reading.h"
 
 #include "check.h"
-#include "pending.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,12 +15,6 @@ struct Collect {
     int nInfos = 0;
 } collect;
 
-// Field numbers are checked unless a row may be too wide for them while
-// the engine does not yet refuse such rows.
-bool numbersChecked() {
-    return kWideRowsRefused || !collect.lpFacts->bMayBeWide;
-}
-
 constexpr size_t kMostFields = 32767;
 
 int16_t FAE_CALL receiveField(FieldValue* v) {
@@ -33,8 +26,8 @@ int16_t FAE_CALL receiveField(FieldValue* v) {
     const size_t len = v->lDataSize - 1;
     FUZZ_CHECK(strnlen(v->lpText, len) == len || collect.lpFacts->bHasZero);
     Record& r = *collect.lpFields;
-    FUZZ_CHECK(!numbersChecked() || v->wFieldNum >= 1);
-    FUZZ_CHECK(!numbersChecked() || r.empty() || v->wFieldNum > r.back().wFieldNum);
+    FUZZ_CHECK(v->wFieldNum >= 1);
+    FUZZ_CHECK(r.empty() || v->wFieldNum > r.back().wFieldNum);
     FUZZ_CHECK(v->wHostWord2 == 0 && v->wHostWord4 == 1 && v->wType == 1 && v->wHostWord8 == 0 &&
                v->wCodePage == CPTOKEN_DOS && v->wHostWord12 == 1 && v->wHostWord14 == 0 &&
                v->lHostLong36 == 0);
@@ -47,7 +40,7 @@ int16_t FAE_CALL receiveField(FieldValue* v) {
 int16_t FAE_CALL receiveFieldInfo(FieldInfo* i) {
     FUZZ_CHECK(i != nullptr);
     ++collect.nInfos;
-    FUZZ_CHECK(!numbersChecked() || i->wFieldNum == collect.nInfos);
+    FUZZ_CHECK(i->wFieldNum == collect.nInfos);
     FUZZ_CHECK(std::memchr(i->szName, 0, FAE_MAX_NAME + 1) != nullptr);
     FUZZ_CHECK(i->wHostWord2 == 0 && i->wHostWord4 == 1 && i->wType == 1 && i->wHostWord8 == 0 &&
                i->wCodePage == CPTOKEN_DOS && i->wHostWord12 == CPTOKEN_DOS &&
