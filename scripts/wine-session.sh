@@ -17,6 +17,10 @@ start)
     wineserver -k >/dev/null 2>&1 || true # a server left by an earlier run
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i </dev/null >/dev/null 2>&1 || true
+        # The server that made the prefix is ended, so that the session's
+        # own, without an idle timeout, can start.
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -w >/dev/null 2>&1 || true
     fi
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1 || true
