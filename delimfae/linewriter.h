@@ -71,15 +71,20 @@ template <class Steps> struct TextPut {
     [[gnu::noinline]] static uint8_t* byRuleRest(TextStream& s, Steps steps, const uint8_t* text,
                                                  uint8_t* dst, const quotecopy::Progress& r) {
         if (r.eStop == quotecopy::Stop::QUOTES) {
-            const uint8_t* const rest = r.src;
-            uint8_t* const to = moveOn(text, dst, static_cast<uint32_t>(rest - text));
-            if (to < limit(s))
-                return closing(s, steps, rest, to);
-            return putChar(s, doubling(s, steps, rest, to), quoting::QUOTE);
+            return rest(s, steps, r.src, moveOn(text, dst, static_cast<uint32_t>(r.src - text)));
         }
         if (steps.tailNeedsQuotes(r.src))
             return quoted(s, steps, text, dst);
         return doubling(s, steps, r.src, r.dst);
+    }
+
+    // The rest of an enclosed text from src on, put from dst (at most 18
+    // bytes past the limit) on, and the closing quote.
+    [[gnu::noinline]] static uint8_t* rest(TextStream& s, Steps steps, const uint8_t* src,
+                                           uint8_t* dst) {
+        if (dst < limit(s))
+            return closing(s, steps, src, dst);
+        return putChar(s, doubling(s, steps, src, dst), quoting::QUOTE);
     }
 
     // The n bytes of text (none of them a zero) put again at dst + 1, after
@@ -154,7 +159,8 @@ template <class Steps, bool kComma> class LineWriter {
 
   public:
     LineWriter(FaeContext& ctx, Steps steps)
-        : stream_(ctx.stream), steps_(steps), lpPut_(Put::cursor(stream_)) {}
+        : stream_(ctx.stream), steps_(steps), lpPut_(Put::cursor(stream_)),
+          lpLimit_(Put::limit(stream_)) {}
 
     // Columns begun on this line: the column of the last text put.
     int16_t column() const { return wColumn_; }
@@ -180,7 +186,7 @@ template <class Steps, bool kComma> class LineWriter {
         uint8_t* dst = lpPut_;
         // The one room check of a text that fits: the copies stop at the
         // limit at the latest.
-        uint8_t* const lim = Put::limit(s);
+        const uint8_t* const lim = lpLimit_;
         if (dst > lim) [[unlikely]] {
             lpPut_ = Put::nearEnd(s, steps_, src, dst, bSeparator, SEPARATOR, kComma);
             return;
@@ -209,6 +215,10 @@ template <class Steps, bool kComma> class LineWriter {
                 lpPut_ = r.dst;
                 return;
             }
+            if (r.eStop == quotecopy::Stop::OPENED) {
+                lpPut_ = Put::rest(s, steps_, r.src, r.dst);
+                return;
+            }
             lpPut_ = Put::byRuleRest(s, steps_, src, dst, r);
         }
     }
@@ -219,7 +229,7 @@ template <class Steps, bool kComma> class LineWriter {
     void endLine() {
         TextStream& s = stream_;
         uint8_t* dst = lpPut_;
-        if (dst <= Put::limit(s)) [[likely]] {
+        if (dst <= lpLimit_) [[likely]] {
             dst[0] = '\r';
             dst[1] = '\n';
             Put::setFill(s, dst + 2);
@@ -235,6 +245,7 @@ template <class Steps, bool kComma> class LineWriter {
     TextStream& stream_;
     Steps steps_;
     uint8_t* lpPut_; // where the next byte of the line goes
+    const uint8_t* lpLimit_;
     int16_t wColumn_ = 0;
 };
 

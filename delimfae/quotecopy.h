@@ -32,6 +32,9 @@ enum class Stop : uint8_t {
     QUOTES, // putByRule: the text needs quotes. Its bytes before src (a
             // character that forces them, or its zero after a blank) are
             // written bare before dst, and hold no double quote.
+    OPENED, // putByRule: the text needs quotes. The opening quote and the
+            // bytes before src (no double quote among them) are written
+            // before dst; the rest is to follow.
 };
 
 struct Progress {
@@ -119,34 +122,54 @@ struct ByteSteps {
     // double quote is written enclosed at once.
     [[gnu::always_inline]] Progress putByRule(const uint8_t* text, uint8_t* dst,
                                               const uint8_t* lim) const {
-        uint8_t* const start = dst;
-        const uint8_t* src = text;
-        for (;;) {
-            const __m128i x = loadText(src);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            const unsigned m = stopCandidates(x);
-            unsigned uStep = BLOCK;
-            if (m != 0) {
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-                const uint8_t b = src[k];
-                // The end: the text is not empty, so a byte stands before it.
-                if (b == 0 && src[static_cast<int>(k) - 1] != BLANK) [[likely]]
-                    return {src + k, dst + k, Stop::DONE};
-                if (b == 0 || forcesQuotes(b)) {
-                    if (src == text)
-                        if (const unsigned e = endWithoutQuote(x))
-                            return putEnclosed(x, text, start, e);
-                    return {src + k, dst + k, Stop::QUOTES};
-                }
-                uStep = k + 1; // a control byte that forces nothing
+        // The first block, where most texts end.
+        const __m128i x = loadText(text);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+        unsigned uStep = BLOCK;
+        if (const unsigned m = stopCandidates(x)) [[likely]] {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+            const uint8_t b = text[k];
+            if (b == 0) {
+                // Not empty: a byte stands before the end.
+                if (text[k - 1] != BLANK) [[likely]]
+                    return {text + k, dst + k, Stop::DONE};
+                return putEnclosed(x, text, dst, k + 1);
             }
-            src += uStep;
-            dst += uStep;
+            if (forcesQuotes(b)) {
+                if (const unsigned e = endWithoutQuote(x))
+                    return putEnclosed(x, text, dst, e);
+                *dst = QUOTE;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1), x);
+                return {text + k, dst + 1 + k, Stop::OPENED};
+            }
+            uStep = k + 1; // a control byte that forces nothing
+        }
+        return putByRuleFrom(text + uStep, dst + uStep, lim);
+    }
+
+    // putByRule from src on, after the bytes before it were put bare.
+    [[gnu::always_inline]] Progress putByRuleFrom(const uint8_t* src, uint8_t* dst,
+                                                  const uint8_t* lim) const {
+        for (;;) {
             if (dst >= lim) [[unlikely]] {
                 if (*src != 0)
                     return {src, dst, Stop::LIMIT};
                 return {src, dst, src[-1] != BLANK ? Stop::DONE : Stop::QUOTES};
             }
+            const __m128i x = loadText(src);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+            unsigned uStep = BLOCK;
+            if (const unsigned m = stopCandidates(x)) {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+                const uint8_t b = src[k];
+                if (b == 0 && src[static_cast<int>(k) - 1] != BLANK)
+                    return {src + k, dst + k, Stop::DONE};
+                if (b == 0 || forcesQuotes(b))
+                    return {src + k, dst + k, Stop::QUOTES};
+                uStep = k + 1;
+            }
+            src += uStep;
+            dst += uStep;
         }
     }
 
