@@ -158,18 +158,20 @@ struct ByteSteps {
             }
             const __m128i x = loadText(src);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            unsigned uStep = BLOCK;
-            if (const unsigned m = stopCandidates(x)) {
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
-                const uint8_t b = src[k];
-                if (b == 0 && src[static_cast<int>(k) - 1] != BLANK)
-                    return {src + k, dst + k, Stop::DONE};
-                if (b == 0 || forcesQuotes(b))
-                    return {src + k, dst + k, Stop::QUOTES};
-                uStep = k + 1;
+            const unsigned m = stopCandidates(x);
+            if (m == 0) {
+                src += BLOCK;
+                dst += BLOCK;
+                continue;
             }
-            src += uStep;
-            dst += uStep;
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+            const uint8_t b = src[k];
+            if (b == 0 && src[static_cast<int>(k) - 1] != BLANK)
+                return {src + k, dst + k, Stop::DONE};
+            if (b == 0 || forcesQuotes(b))
+                return {src + k, dst + k, Stop::QUOTES};
+            src += k + 1;
+            dst += k + 1;
         }
     }
 
