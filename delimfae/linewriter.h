@@ -70,16 +70,15 @@ template <class Steps> struct TextPut {
     // (nothing has been written out since).
     [[gnu::noinline]] static uint8_t* byRuleRest(TextStream& s, Steps steps, const uint8_t* text,
                                                  uint8_t* dst, const quotecopy::Progress& r) {
-        if (r.eStop == quotecopy::Stop::QUOTES) {
+        if (r.eStop == quotecopy::Stop::QUOTES)
             return rest(s, steps, r.src, moveOn(text, dst, static_cast<uint32_t>(r.src - text)));
-        }
         if (steps.tailNeedsQuotes(r.src))
             return quoted(s, steps, text, dst);
         return doubling(s, steps, r.src, r.dst);
     }
 
-    // The rest of an enclosed text from src on, put from dst (at most 18
-    // bytes past the limit) on, and the closing quote.
+    // The rest of an enclosed text from src on, put from dst on (which may
+    // lie past the limit), and the closing quote.
     [[gnu::noinline]] static uint8_t* rest(TextStream& s, Steps steps, const uint8_t* src,
                                            uint8_t* dst) {
         if (dst < limit(s))

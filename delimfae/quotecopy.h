@@ -9,9 +9,9 @@
 // byte and the byte after it go out as one character, exactly as the reader
 // takes them).
 //
-// A copy starts with dst at or before a limit and goes on while dst stays
-// before it; it stores no more than 16 bytes past the limit, so the caller
-// leaves that much room behind it.
+// A copy starts with dst at most 2 bytes past a limit and goes on while dst
+// stays before it; it stores no more than 18 bytes past the limit, so the
+// caller leaves that much room behind it.
 #pragma once
 
 #include "delimfae/quoting.h"
@@ -118,8 +118,9 @@ struct ByteSteps {
     // copied bare from dst on while nothing forces quotes. Each block is
     // judged by its first stop candidate: the text's end, a byte that forces
     // quotes, or a control byte that does not, after which the copy goes on.
-    // A text that needs quotes and lies within its first 16 bytes without a
-    // double quote is written enclosed at once.
+    // A text that needs quotes for something in its first block is opened
+    // there (OPENED), and written enclosed at once when it ends in that
+    // block without a double quote.
     [[gnu::always_inline]] Progress putByRule(const uint8_t* text, uint8_t* dst,
                                               const uint8_t* lim) const {
         // The first block, where most texts end.
