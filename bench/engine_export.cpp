@@ -10,8 +10,8 @@
 // the CSV file POOL, taken in turn; the SupplyFieldProc hands out
 // FieldValues prepared beforehand. Prints one line of key=value pairs: the
 // time of the whole protocol (wall clock, and the user and kernel time it
-// took), the allocation calls made while the records
-// were put (when the counter is preloaded).
+// took), the allocation calls made while the records were put (when the
+// counter is preloaded).
 #include "bench/benchutil.h"
 #include "bench/engine_api.h"
 #include "bench/pool.h"
