@@ -215,7 +215,8 @@ template <class Steps, bool kComma> class LineWriter {
                 return;
             }
             if (r.eStop == quotecopy::Stop::OPENED) {
-                lpPut_ = Put::rest(s, steps_, r.src, r.dst);
+                lpPut_ = r.dst < lim ? Put::closing(s, steps_, r.src, r.dst)
+                                     : Put::rest(s, steps_, r.src, r.dst);
                 return;
             }
             lpPut_ = Put::byRuleRest(s, steps_, src, dst, r);
