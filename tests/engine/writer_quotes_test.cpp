@@ -79,34 +79,36 @@ std::vector<std::string> tabRuleTexts() {
     return texts;
 }
 
-class WriterQuotes : public WriterTest {};
+class WriterQuotes : public WriterTest {
+  protected:
+    // Each text in column 1 of a record, "x" in column 2: the file holds
+    // line(text) for each.
+    template <class Line>
+    void writesLines(uint32_t lFormat, const std::vector<std::string>& texts, Line line) {
+        begin(lFormat);
+        std::string expected;
+        for (const std::string& text : texts) {
+            record({{1, text}, {2, "x"}});
+            expected += line(text);
+        }
+        finish();
+        const std::string got = contents();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+};
 
 } // namespace
 
 TEST_F(WriterQuotes, EveryLengthAndPlace) {
-    const std::vector<std::string> texts = quoteTexts();
-    begin(FAE_FORMAT_CSVD);
-    std::string expected;
-    for (const std::string& text : texts) {
-        record({{1, text}, {2, "x"}});
-        expected += "\"" + doubled(text) + "\",\"x\"\r\n";
-    }
-    finish();
-    EXPECT_TRUE(contents() == expected);
+    writesLines(FAE_FORMAT_CSVD, quoteTexts(),
+                [](const std::string& text) { return "\"" + doubled(text) + "\",\"x\"\r\n"; });
 }
 
 TEST_F(WriterQuotes, TabModeEveryLengthAndPlace) {
-    const std::vector<std::string> texts = tabRuleTexts();
-    begin(FAE_FORMAT_TSVD);
-    std::string expected;
-    for (const std::string& text : texts) {
-        record({{1, text}, {2, "x"}});
-        expected += (tabNeedsQuotes(text) ? "\"" + doubled(text) + "\"" : text) + "\tx\r\n";
-    }
-    finish();
-    const std::string got = contents();
-    ASSERT_EQ(got.size(), expected.size());
-    EXPECT_TRUE(got == expected);
+    writesLines(FAE_FORMAT_TSVD, tabRuleTexts(), [](const std::string& text) {
+        return (tabNeedsQuotes(text) ? "\"" + doubled(text) + "\"" : text) + "\tx\r\n";
+    });
 }
 
 TEST_F(WriterQuotes, TextsMeetingTheEndOfTheStreamBuffer) {
