@@ -9,12 +9,14 @@
 // RECORDS times, closeFileFAE, terminateFAE. The records are the rows of
 // the CSV file POOL, taken in turn; the SupplyFieldProc hands out
 // FieldValues prepared beforehand. Prints one line of key=value pairs: the
-// time of the whole protocol, the allocation calls made while the records
-// were put (when the counter is preloaded).
+// time of the whole protocol (wall clock, and the user and kernel time it
+// took), the allocation calls made while the records were put (when the
+// counter is preloaded).
 #include "bench/benchutil.h"
 #include "bench/engine_api.h"
 #include "bench/pool.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cinttypes>
@@ -46,6 +48,15 @@ int16_t FAE_CALL supplyField(FieldValue** lppValue, int32_t, int32_t, int32_t) {
     }
     *lppValue = nextValue++;
     return FAE_OK;
+}
+
+// User and kernel seconds this process has used so far.
+void cpuSeconds(double& user, double& sys) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    user =
+        static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) * 1e-6;
+    sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) * 1e-6;
 }
 
 int failed(const char* step, int16_t status) {
@@ -103,6 +114,8 @@ int main(int argc, char** argv) {
     MapInfo map{};
     map.wNamesInFirstRow = 1;
 
+    double userStart = 0, sysStart = 0;
+    cpuSeconds(userStart, sysStart);
     const double start = nowSeconds();
     const int64_t allocStart = allocationCalls();
     int16_t st = api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_WRITE);
@@ -130,10 +143,14 @@ int main(int argc, char** argv) {
         return failed("terminateFAE", st);
     const int64_t allocEnd = allocationCalls();
     const double end = nowSeconds();
+    double userEnd = 0, sysEnd = 0;
+    cpuSeconds(userEnd, sysEnd);
 
     struct stat sb {};
     stat(argv[4], &sb);
-    std::printf("seconds=%.6f records=%" PRIu64 " out_bytes=%lld", end - start, records,
+    std::printf("seconds=%.6f user_seconds=%.6f sys_seconds=%.6f records=%" PRIu64
+                " out_bytes=%lld",
+                end - start, userEnd - userStart, sysEnd - sysStart, records,
                 static_cast<long long>(sb.st_size));
     if (allocStart >= 0)
         std::printf(" allocs_records=%" PRId64 " allocs_total=%" PRId64,

@@ -43,6 +43,18 @@ template <class Steps> struct TextPut {
     [[gnu::always_inline]] static uint8_t* quoted(TextStream& s, Steps steps, const uint8_t* src,
                                                   uint8_t* dst) {
         *dst++ = quoting::QUOTE;
+        return closing(s, steps, src, dst);
+    }
+
+    [[gnu::noinline]] static uint8_t* quotedOutOfLine(TextStream& s, Steps steps,
+                                                      const uint8_t* src, uint8_t* dst) {
+        return quoted(s, steps, src, dst);
+    }
+
+    // The rest of an enclosed text from src on, put from dst (at most 2
+    // bytes past the limit) on, and the closing quote.
+    [[gnu::always_inline]] static uint8_t* closing(TextStream& s, Steps steps, const uint8_t* src,
+                                                   uint8_t* dst) {
         const quotecopy::Progress r = steps.copyDoubling(src, dst, limit(s));
         if (r.eStop == quotecopy::Stop::DONE) [[likely]] {
             *r.dst = quoting::QUOTE;
@@ -51,19 +63,44 @@ template <class Steps> struct TextPut {
         return putChar(s, doubling(s, steps, r.src, r.dst), quoting::QUOTE);
     }
 
-    [[gnu::noinline]] static uint8_t* quotedOutOfLine(TextStream& s, Steps steps,
-                                                      const uint8_t* src, uint8_t* dst) {
-        return quoted(s, steps, src, dst);
-    }
-
-    // Tab mode, a text that putByRule left unfinished: one that needs
-    // quotes is put again from dst on (nothing has been written out since),
-    // enclosed; at the limit the rest decides.
+    // Tab mode, a text that putByRule left unfinished. One that needs quotes
+    // is enclosed where it stands: the bytes put so far move one place on,
+    // behind the opening quote, and the rest follows them. At the limit the
+    // rest decides; a text that needs quotes is then put again from dst on
+    // (nothing has been written out since).
     [[gnu::noinline]] static uint8_t* byRuleRest(TextStream& s, Steps steps, const uint8_t* text,
                                                  uint8_t* dst, const quotecopy::Progress& r) {
-        if (r.eStop == quotecopy::Stop::QUOTES || steps.tailNeedsQuotes(r.src))
+        if (r.eStop == quotecopy::Stop::QUOTES)
+            return rest(s, steps, r.src, moveOn(text, dst, static_cast<uint32_t>(r.src - text)));
+        if (steps.tailNeedsQuotes(r.src))
             return quoted(s, steps, text, dst);
         return doubling(s, steps, r.src, r.dst);
+    }
+
+    // The rest of an enclosed text from src on, put from dst on (which may
+    // lie past the limit), and the closing quote.
+    [[gnu::noinline]] static uint8_t* rest(TextStream& s, Steps steps, const uint8_t* src,
+                                           uint8_t* dst) {
+        if (dst < limit(s))
+            return closing(s, steps, src, dst);
+        return putChar(s, doubling(s, steps, src, dst), quoting::QUOTE);
+    }
+
+    // The n bytes of text (none of them a zero) put again at dst + 1, after
+    // an opening quote at dst, storing nothing past them but for a text
+    // shorter than one block. Answers the end of what was put.
+    static uint8_t* moveOn(const uint8_t* text, uint8_t* dst, uint32_t n) {
+        using quotecopy::BLOCK;
+        *dst++ = quoting::QUOTE;
+        if (n < BLOCK) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), quotecopy::loadText(text));
+            return dst + n;
+        }
+        for (uint32_t i = 0; i + BLOCK < n; i += BLOCK)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), quotecopy::loadBlock(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - BLOCK),
+                         quotecopy::loadBlock(text + n - BLOCK));
+        return dst + n;
     }
 
     // Near the end of the buffer, which may be written out before the text
@@ -121,7 +158,8 @@ template <class Steps, bool kComma> class LineWriter {
 
   public:
     LineWriter(FaeContext& ctx, Steps steps)
-        : stream_(ctx.stream), steps_(steps), lpPut_(Put::cursor(stream_)) {}
+        : stream_(ctx.stream), steps_(steps), lpPut_(Put::cursor(stream_)),
+          lpLimit_(Put::limit(stream_)) {}
 
     // Columns begun on this line: the column of the last text put.
     int16_t column() const { return wColumn_; }
@@ -147,7 +185,7 @@ template <class Steps, bool kComma> class LineWriter {
         uint8_t* dst = lpPut_;
         // The one room check of a text that fits: the copies stop at the
         // limit at the latest.
-        uint8_t* const lim = Put::limit(s);
+        const uint8_t* const lim = lpLimit_;
         if (dst > lim) [[unlikely]] {
             lpPut_ = Put::nearEnd(s, steps_, src, dst, bSeparator, SEPARATOR, kComma);
             return;
@@ -157,19 +195,28 @@ template <class Steps, bool kComma> class LineWriter {
         if constexpr (kComma) {
             lpPut_ = Put::quoted(s, steps_, src, dst);
         } else {
+            // An empty text is put as nothing, one beginning with a blank
+            // enclosed.
             const uint8_t bFirst = src[0];
-            if (bFirst == quoting::BLANK) [[unlikely]] {
-                lpPut_ = Put::quotedOutOfLine(s, steps_, src, dst);
-                return;
-            }
-            if (bFirst == 0) {
-                lpPut_ = dst;
-                return;
+            if (bFirst <= quoting::BLANK) [[unlikely]] {
+                if (bFirst == 0) {
+                    lpPut_ = dst;
+                    return;
+                }
+                if (bFirst == quoting::BLANK) {
+                    lpPut_ = Put::quotedOutOfLine(s, steps_, src, dst);
+                    return;
+                }
             }
             // The text is copied bare while nothing forces quotes.
             const quotecopy::Progress r = steps_.putByRule(src, dst, lim);
             if (r.eStop == quotecopy::Stop::DONE) [[likely]] {
                 lpPut_ = r.dst;
+                return;
+            }
+            if (r.eStop == quotecopy::Stop::OPENED) {
+                lpPut_ = r.dst < lim ? Put::closing(s, steps_, r.src, r.dst)
+                                     : Put::rest(s, steps_, r.src, r.dst);
                 return;
             }
             lpPut_ = Put::byRuleRest(s, steps_, src, dst, r);
@@ -182,7 +229,7 @@ template <class Steps, bool kComma> class LineWriter {
     void endLine() {
         TextStream& s = stream_;
         uint8_t* dst = lpPut_;
-        if (dst <= Put::limit(s)) [[likely]] {
+        if (dst <= lpLimit_) [[likely]] {
             dst[0] = '\r';
             dst[1] = '\n';
             Put::setFill(s, dst + 2);
@@ -198,6 +245,7 @@ template <class Steps, bool kComma> class LineWriter {
     TextStream& stream_;
     Steps steps_;
     uint8_t* lpPut_; // where the next byte of the line goes
+    const uint8_t* lpLimit_;
     int16_t wColumn_ = 0;
 };
 

@@ -9,9 +9,9 @@
 // byte and the byte after it go out as one character, exactly as the reader
 // takes them).
 //
-// A copy starts with dst at or before a limit and goes on while dst stays
-// before it; it stores no more than 16 bytes past the limit, so the caller
-// leaves that much room behind it.
+// A copy starts with dst at most 2 bytes past a limit and goes on while dst
+// stays before it; it stores no more than 18 bytes past the limit, so the
+// caller leaves that much room behind it.
 #pragma once
 
 #include "delimfae/quoting.h"
@@ -29,7 +29,12 @@ using quoting::QUOTE;
 enum class Stop : uint8_t {
     DONE,   // the whole text is written; dst is the end of what was written
     LIMIT,  // dst reached the limit; src is the next character to copy
-    QUOTES, // putByRule: the text needs quotes, and is to be put enclosed
+    QUOTES, // putByRule: the text needs quotes. Its bytes before src (a
+            // character that forces them, or its zero after a blank) are
+            // written bare before dst, and hold no double quote.
+    OPENED, // putByRule: the text needs quotes. The opening quote and the
+            // bytes before src (no double quote among them) are written
+            // before dst; the rest is to follow.
 };
 
 struct Progress {
@@ -92,84 +97,101 @@ inline __m128i bytesEqual(__m128i x, char c) {
 }
 
 // Bit i set when byte i of x is at most CR or a double quote or a comma:
-// the zero and every byte that forces quotes, and the few control bytes
-// that do not (1 to 8, 11 and 12), which forcingMask tells apart.
+// the zero and every byte that forces quotes in tab mode, and the few
+// control bytes that do not (1 to 8, 11 and 12), which forcesQuotes tells
+// apart. Text without any of them is copied 16 bytes at a time.
 inline unsigned stopCandidates(__m128i x) {
     const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8('\r')), x);
     return maskOf(_mm_or_si128(low, _mm_or_si128(bytesEqual(x, QUOTE), bytesEqual(x, ','))));
 }
 
-// Bit i set when byte i of x forces quotes in tab mode.
-inline unsigned forcingMask(__m128i x) {
-    return maskOf(_mm_or_si128(
-        _mm_or_si128(bytesEqual(x, '\t'), bytesEqual(x, '\n')),
-        _mm_or_si128(_mm_or_si128(bytesEqual(x, '\r'), bytesEqual(x, ',')), bytesEqual(x, QUOTE))));
-}
-
-// What the block x of 16 bytes at src holds, for tab mode: only text that
-// goes on after it (MORE); the text's end at k with nothing that forces
-// quotes before it (END); or a byte that forces quotes, or the end after a
-// blank (FORCED). The text being judged begins at from.
-enum class Block : uint8_t { MORE, END, FORCED };
-
-inline Block classify(__m128i x, const uint8_t* src, const uint8_t* from, unsigned& k) {
-    const unsigned m = stopCandidates(x);
-    if (m == 0)
-        return Block::MORE;
-    const unsigned z = maskOf(bytesEqual(x, 0));
-    // The bytes of the text in this block: those before its zero.
-    const unsigned inText = z ? (z & (0u - z)) - 1 : ~0u;
-    if ((m & inText) && (forcingMask(x) & inText))
-        return Block::FORCED;
-    if (z == 0)
-        return Block::MORE; // control bytes that force nothing
-    k = static_cast<unsigned>(__builtin_ctz(z));
-    if (src + k == from)
-        return Block::END; // nothing to judge
-    return src[static_cast<int>(k) - 1] == BLANK ? Block::FORCED : Block::END;
+// For a byte stopCandidates marks, other than the zero: whether it forces
+// quotes in tab mode (TAB, LF, CR, a double quote or a comma).
+inline bool forcesQuotes(uint8_t b) {
+    constexpr unsigned LINE_AND_TAB = 1u << '\t' | 1u << '\n' | 1u << '\r';
+    return b > '\r' || ((LINE_AND_TAB >> b) & 1) != 0;
 }
 
 // Where the ANSI code page has no lead bytes.
 struct ByteSteps {
     // Tab mode: the text at src (not empty, not beginning with a blank)
-    // copied bare from dst on while nothing forces quotes. A text that ends
-    // within its first 16 bytes, holds no double quote but needs quotes is
-    // written enclosed at once.
-    Progress putByRule(const uint8_t* text, uint8_t* dst, const uint8_t* lim) const {
-        uint8_t* const start = dst;
-        const uint8_t* src = text;
+    // copied bare from dst on while nothing forces quotes. Each block is
+    // judged by its first stop candidate: the text's end, a byte that forces
+    // quotes, or a control byte that does not, after which the copy goes on.
+    // A text that needs quotes for something in its first block is opened
+    // there (OPENED), and written enclosed at once when it ends in that
+    // block without a double quote.
+    [[gnu::always_inline]] Progress putByRule(const uint8_t* text, uint8_t* dst,
+                                              const uint8_t* lim) const {
+        // The first block, where most texts end.
+        const __m128i x = loadText(text);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+        unsigned uStep = BLOCK;
+        if (const unsigned m = stopCandidates(x)) [[likely]] {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+            const uint8_t b = text[k];
+            if (b == 0) {
+                // Not empty: a byte stands before the end.
+                if (text[k - 1] != BLANK) [[likely]]
+                    return {text + k, dst + k, Stop::DONE};
+                return putEnclosed(x, text, dst, k + 1);
+            }
+            if (forcesQuotes(b)) {
+                if (const unsigned e = endWithoutQuote(x))
+                    return putEnclosed(x, text, dst, e);
+                *dst = QUOTE;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1), x);
+                return {text + k, dst + 1 + k, Stop::OPENED};
+            }
+            uStep = k + 1; // a control byte that forces nothing
+        }
+        return putByRuleFrom(text + uStep, dst + uStep, lim);
+    }
+
+    // putByRule from src on, after the bytes before it were put bare.
+    [[gnu::always_inline]] Progress putByRuleFrom(const uint8_t* src, uint8_t* dst,
+                                                  const uint8_t* lim) const {
         for (;;) {
-            const __m128i x = loadText(src);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
-            unsigned k = 0;
-            const Block eBlock = classify(x, src, text, k);
-            if (eBlock == Block::END) [[likely]]
-                return {src + k, dst + k, Stop::DONE};
-            if (eBlock == Block::FORCED)
-                return src == text ? putEnclosed(x, text, start) : Progress{src, dst, Stop::QUOTES};
-            src += BLOCK;
-            dst += BLOCK;
-            if (dst >= lim) {
+            if (dst >= lim) [[unlikely]] {
                 if (*src != 0)
                     return {src, dst, Stop::LIMIT};
                 return {src, dst, src[-1] != BLANK ? Stop::DONE : Stop::QUOTES};
             }
+            const __m128i x = loadText(src);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), x);
+            const unsigned m = stopCandidates(x);
+            if (m == 0) {
+                src += BLOCK;
+                dst += BLOCK;
+                continue;
+            }
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+            const uint8_t b = src[k];
+            if (b == 0 && src[static_cast<int>(k) - 1] != BLANK)
+                return {src + k, dst + k, Stop::DONE};
+            if (b == 0 || forcesQuotes(b))
+                return {src + k, dst + k, Stop::QUOTES};
+            src += k + 1;
+            dst += k + 1;
         }
     }
 
-    // The first block x of a text that needs quotes: when the text ends in
-    // it without a double quote, written enclosed from dst on.
-    static Progress putEnclosed(__m128i x, const uint8_t* text, uint8_t* dst) {
+    // 1 + the offset of the zero in the block x when no double quote stands
+    // before it, else 0.
+    static unsigned endWithoutQuote(__m128i x) {
         const unsigned z = maskOf(bytesEqual(x, 0));
         if (z == 0)
-            return {text, dst, Stop::QUOTES};
+            return 0;
         const unsigned k = static_cast<unsigned>(__builtin_ctz(z));
-        if (maskOf(bytesEqual(x, QUOTE)) & ((1u << k) - 1))
-            return {text, dst, Stop::QUOTES};
+        return maskOf(bytesEqual(x, QUOTE)) & ((1u << k) - 1) ? 0 : k + 1;
+    }
+
+    // The text of the block x, ending at e - 1, written enclosed from dst on.
+    static Progress putEnclosed(__m128i x, const uint8_t* text, uint8_t* dst, unsigned e) {
         *dst = QUOTE;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 1), x);
-        dst[k + 1] = QUOTE;
-        return {text + k, dst + k + 2, Stop::DONE};
+        dst[e] = QUOTE;
+        return {text + e - 1, dst + e + 1, Stop::DONE};
     }
 
     // Copies from src, each double quote doubled; stops at the zero or at
@@ -199,11 +221,19 @@ struct ByteSteps {
 
     // quoting::tailNeedsQuotes, 16 bytes at a time.
     bool tailNeedsQuotes(const uint8_t* p) const {
-        for (const uint8_t* q = p;; q += BLOCK) {
-            unsigned k = 0;
-            const Block eBlock = classify(loadText(q), q, p, k);
-            if (eBlock != Block::MORE)
-                return eBlock == Block::FORCED;
+        for (const uint8_t* q = p;;) {
+            const unsigned m = stopCandidates(loadText(q));
+            if (m == 0) {
+                q += BLOCK;
+                continue;
+            }
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(m));
+            const uint8_t b = q[k];
+            if (b == 0)
+                return q + k != p && q[static_cast<int>(k) - 1] == BLANK;
+            if (forcesQuotes(b))
+                return true;
+            q += k + 1;
         }
     }
 };

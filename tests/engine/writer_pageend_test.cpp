@@ -72,13 +72,16 @@ TEST_F(WriterPageEnd, TextsEndingAtAPageWithoutAccess) {
             std::string text;
             for (size_t i = 0; i < len; ++i)
                 text += static_cast<char>('a' + i % 26);
-            // Plain, with a quote at the end, and with a blank at the end.
-            for (int variant = 0; variant < 3; ++variant) {
+            // Plain, with a quote at the end, with a blank at the end, and
+            // with a comma in the middle.
+            for (int variant = 0; variant < 4; ++variant) {
                 std::string t = text;
                 if (len > 0 && variant == 1)
                     t.back() = '"';
                 if (len > 0 && variant == 2)
                     t.back() = ' ';
+                if (len > 0 && variant == 3)
+                    t[len / 2] = ',';
                 FieldValue v{};
                 v.wFieldNum = 1;
                 v.wType = 1;

@@ -47,20 +47,68 @@ bool tabNeedsQuotes(const std::string& text) {
                              text.find_first_of("\t\r\n\",") != std::string::npos);
 }
 
-class WriterQuotes : public WriterTest {};
+// Texts of 1 to 40 bytes for the tab-mode rule: bare; with each byte that
+// forces quotes at each place; with a blank at the end; and each of these
+// with a control byte that forces nothing (1 to 8, 11, 12) a few places
+// earlier, so that the copy steps past it before it meets what decides.
+std::vector<std::string> tabRuleTexts() {
+    const std::string kForcing = "\t\n\r\",";
+    const std::string kHarmless = "\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C";
+    std::vector<std::string> texts;
+    for (size_t len = 1; len <= 40; ++len) {
+        std::string plain;
+        for (size_t i = 0; i < len; ++i)
+            plain += static_cast<char>('a' + i % 26);
+        std::vector<std::string> base{plain, plain.substr(0, len - 1) + " "};
+        for (size_t at = 0; at < len; ++at) {
+            std::string t = plain;
+            t[at] = kForcing[(len + at) % kForcing.size()];
+            base.push_back(t);
+        }
+        for (const std::string& t : base) {
+            texts.push_back(t);
+            const size_t decides = t.find_first_of(kForcing + " ");
+            const size_t at = decides == std::string::npos ? len / 2 : decides / 2;
+            if (at != decides && t[at] != ' ') {
+                std::string c = t;
+                c[at] = kHarmless[(len + at) % kHarmless.size()];
+                texts.push_back(c);
+            }
+        }
+    }
+    return texts;
+}
+
+class WriterQuotes : public WriterTest {
+  protected:
+    // Each text in column 1 of a record, "x" in column 2: the file holds
+    // line(text) for each.
+    template <class Line>
+    void writesLines(uint32_t lFormat, const std::vector<std::string>& texts, Line line) {
+        begin(lFormat);
+        std::string expected;
+        for (const std::string& text : texts) {
+            record({{1, text}, {2, "x"}});
+            expected += line(text);
+        }
+        finish();
+        const std::string got = contents();
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+};
 
 } // namespace
 
 TEST_F(WriterQuotes, EveryLengthAndPlace) {
-    const std::vector<std::string> texts = quoteTexts();
-    begin(FAE_FORMAT_CSVD);
-    std::string expected;
-    for (const std::string& text : texts) {
-        record({{1, text}, {2, "x"}});
-        expected += "\"" + doubled(text) + "\",\"x\"\r\n";
-    }
-    finish();
-    EXPECT_TRUE(contents() == expected);
+    writesLines(FAE_FORMAT_CSVD, quoteTexts(),
+                [](const std::string& text) { return "\"" + doubled(text) + "\",\"x\"\r\n"; });
+}
+
+TEST_F(WriterQuotes, TabModeEveryLengthAndPlace) {
+    writesLines(FAE_FORMAT_TSVD, tabRuleTexts(), [](const std::string& text) {
+        return (tabNeedsQuotes(text) ? "\"" + doubled(text) + "\"" : text) + "\tx\r\n";
+    });
 }
 
 TEST_F(WriterQuotes, TextsMeetingTheEndOfTheStreamBuffer) {
