@@ -161,16 +161,19 @@ template <class Steps, bool kComma> class LineWriter {
         : stream_(ctx.stream), steps_(steps), lpPut_(Put::cursor(stream_)),
           lpLimit_(Put::limit(stream_)) {}
 
-    // Columns begun on this line: the column of the last text put.
-    int16_t column() const { return wColumn_; }
+    // Columns begun on this line: the column of the last text put. It
+    // counts on past the largest field number, so that a line of more
+    // fields than a number can name is never padded again or written
+    // without a separator.
+    int32_t column() const { return lColumn_; }
 
     // Empty columns up to the one before wFieldNum.
     void padTo(int16_t wFieldNum) {
-        while (wColumn_ + 1 < wFieldNum)
+        while (lColumn_ + 1 < wFieldNum)
             [[unlikely]] {
-                if (wColumn_ != 0)
+                if (lColumn_ != 0)
                     lpPut_ = Put::putChar(stream_, lpPut_, SEPARATOR);
-                ++wColumn_;
+                ++lColumn_;
             }
     }
 
@@ -180,8 +183,8 @@ template <class Steps, bool kComma> class LineWriter {
     [[gnu::always_inline]] void putColumn(const char* lpText) {
         TextStream& s = stream_;
         const auto* src = reinterpret_cast<const uint8_t*>(lpText);
-        const bool bSeparator = wColumn_ != 0;
-        ++wColumn_;
+        const bool bSeparator = lColumn_ != 0;
+        ++lColumn_;
         uint8_t* dst = lpPut_;
         // The one room check of a text that fits: the copies stop at the
         // limit at the latest.
@@ -246,7 +249,7 @@ template <class Steps, bool kComma> class LineWriter {
     Steps steps_;
     uint8_t* lpPut_; // where the next byte of the line goes
     const uint8_t* lpLimit_;
-    int16_t wColumn_ = 0;
+    int32_t lColumn_ = 0;
 };
 
 // Runs fn (answering a status) with a LineWriter on the context's stream,

@@ -1,6 +1,7 @@
 // The record writer: putRecordFAE's lines, byte for byte.
 #include "tests/engine/writer_host.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,24 @@ TEST_F(WriterRecord, FieldsLongerThanTheStreamBufferArriveWhole) {
     const std::string got = contents();
     ASSERT_EQ(line1.size() + line2.size(), got.size());
     EXPECT_TRUE(got == line1 + line2);
+}
+
+TEST_F(WriterRecord, ALineOfMoreFieldsThanAFieldNumberCountsKeepsEverySeparator) {
+    // Field numbers stop at 32767; the columns of the line go on counting,
+    // so that no field is padded again or written without its separator.
+    constexpr int kFields = 65537;
+    std::vector<HostField> fields;
+    for (int i = 1; i <= kFields; ++i)
+        fields.push_back({static_cast<int16_t>(std::min(i, 32767)), i % 2 ? "a" : "b"});
+    begin(FAE_FORMAT_TSVD);
+    record(std::move(fields));
+    finish();
+    std::string expected;
+    for (int i = 1; i <= kFields; ++i)
+        expected += std::string(i > 1 ? "\t" : "") + (i % 2 ? "a" : "b");
+    const std::string got = contents();
+    ASSERT_EQ(expected.size() + 2, got.size());
+    EXPECT_TRUE(got == expected + "\r\n");
 }
 
 TEST_F(WriterRecord, WithoutAContextOrSupplierAnswersParamErr) {
