@@ -80,38 +80,61 @@ int16_t readFieldNames(FaeContext& ctx, ReceiveFieldInfoProc lpfnReceive) {
     return static_cast<int16_t>(names.lNamed);
 }
 
-// The largest number of fields in a row, and the rows with text. A row
-// with more fields than a field number can count fails the call: the map
-// could not name them.
+// The largest number of fields in a row, and the rows with text; the end
+// of every K-th of those goes into the record index. A row with more
+// fields than a field number can count fails the call: the map could not
+// name them.
 struct RowStats {
     static constexpr bool kStoresText = false;
     static constexpr bool kWholeRows = true;
 
     FaeContext& ctx;
+    uint32_t lNextEntryRow; // the row with text whose end the index takes next
     uint32_t lMaxFields = 0;
     uint32_t lRowsWithText = 0;
 
-    [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t) {
+    [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t lNextPos) {
         if (lFields > lMaxFields) {
             if (lFields > reading::MAX_FIELD_NUM)
                 reading::failTooManyFields(ctx);
             lMaxFields = lFields;
         }
         lRowsWithText += bText ? 1 : 0;
+        if (lRowsWithText == lNextEntryRow && bText) [[unlikely]]
+            indexRow(lNextPos);
         return true;
+    }
+
+    void indexRow(uint32_t lNextPos) {
+        const RecordIndex& x = ctx.index;
+        ixExtend(ctx, lRowsWithText, lNextPos);
+        const uint64_t lNext = (uint64_t{x.lCount} + 1) * x.lStep;
+        lNextEntryRow = lNext > UINT32_MAX ? 0 : static_cast<uint32_t>(lNext);
     }
 };
 
-// Counts the rows with data and the largest number of fields in a row.
+// Counts the rows with data and the largest number of fields in a row, and
+// makes the record index anew from them.
 void scanFieldStats(FaeContext& ctx) {
     FieldStats& stats = ctx.fieldStats;
+    RecordIndex& x = ctx.index;
     stats = FieldStats{};
     tsRewind(ctx.stream);
-    RowStats rows{ctx};
+    ixReset(x);
+    // Without an open file there is nothing to index.
+    const bool bIndexed = ctx.stream.hFsFile != nullptr;
+    if (!bIndexed)
+        x.bStamped = 0;
+    RowStats rows{ctx, bIndexed ? x.lStep : 0};
     reading::readRows(ctx, rows);
     stats.lRecords = rows.lRowsWithText;
     stats.wMaxFields = static_cast<int16_t>(rows.lMaxFields);
+    if (bIndexed) {
+        x.lRows = rows.lRowsWithText;
+        x.bComplete = 1;
+    }
     tsRewind(ctx.stream);
+    ixAtTop(x);
 }
 
 // Generated names for the fields after the ones the first row named.
@@ -148,6 +171,7 @@ extern "C" int16_t FAE_CALL getMapInfoFAE(FaeInstance* lpInst,
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         setEngineValues(*lpMap);
         if (ctx.wDirection == FAE_DIRECTION_READ) {
+            ctx.index.bCursorKnown = 0;
             const int16_t wNamed =
                 lpMap->wNamesInFirstRow ? readFieldNames(ctx, lpfnReceiveFieldInfo) : int16_t(0);
             makeFieldNames(ctx, lpfnReceiveFieldInfo, wNamed);
