@@ -89,9 +89,13 @@ struct RowStats {
     static constexpr bool kWholeRows = true;
 
     FaeContext& ctx;
-    uint32_t lNextEntryRow; // the row with text whose end the index takes next
+    // Rows with text counted down to the one whose end the index takes
+    // next; the rows with text are lIndexed plus those counted since.
+    uint32_t lUntilEntry;
+    uint32_t lStep;        // the count it started from
+    uint32_t lIndexed = 0; // rows with text up to the last entry
     uint32_t lMaxFields = 0;
-    uint32_t lRowsWithText = 0;
+    uint32_t lEntryPos = 0; // where the row of the entry due ends
 
     [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t lNextPos) {
         if (lFields > lMaxFields) {
@@ -99,17 +103,28 @@ struct RowStats {
                 reading::failTooManyFields(ctx);
             lMaxFields = lFields;
         }
-        lRowsWithText += bText ? 1 : 0;
-        if (lRowsWithText == lNextEntryRow && bText) [[unlikely]]
-            indexRow(lNextPos);
+        lUntilEntry -= bText ? 1 : 0;
+        // The reading stops for the entry: the index is fed outside the
+        // loop, which keeps the loop's state in registers.
+        if (lUntilEntry == 0) [[unlikely]] {
+            lEntryPos = lNextPos;
+            return false;
+        }
         return true;
     }
 
-    void indexRow(uint32_t lNextPos) {
+    uint32_t rowsWithText() const { return lIndexed + (lStep - lUntilEntry); }
+
+    // The entry due, at lEntryPos.
+    void indexRow() {
         const RecordIndex& x = ctx.index;
-        ixExtend(ctx, lRowsWithText, lNextPos);
+        lIndexed += lStep;
+        ixExtend(ctx, lIndexed, lEntryPos);
+        // The step may have doubled: the next entry is due at its multiple.
         const uint64_t lNext = (uint64_t{x.lCount} + 1) * x.lStep;
-        lNextEntryRow = lNext > UINT32_MAX ? 0 : static_cast<uint32_t>(lNext);
+        lStep =
+            lNext - lIndexed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(lNext - lIndexed);
+        lUntilEntry = lStep;
     }
 };
 
@@ -125,12 +140,15 @@ void scanFieldStats(FaeContext& ctx) {
     const bool bIndexed = ctx.stream.hFsFile != nullptr;
     if (!bIndexed)
         x.bStamped = 0;
-    RowStats rows{ctx, bIndexed ? x.lStep : 0};
-    reading::readRows(ctx, rows);
-    stats.lRecords = rows.lRowsWithText;
+    // Without an index the count goes down from the top of its range.
+    const uint32_t lFirst = bIndexed ? x.lStep : UINT32_MAX;
+    RowStats rows{ctx, lFirst, lFirst};
+    while (reading::readRows(ctx, rows) == END_OF_RECORD)
+        rows.indexRow();
+    stats.lRecords = rows.rowsWithText();
     stats.wMaxFields = static_cast<int16_t>(rows.lMaxFields);
     if (bIndexed) {
-        x.lRows = rows.lRowsWithText;
+        x.lRows = stats.lRecords;
         x.bComplete = 1;
     }
     tsRewind(ctx.stream);

@@ -99,14 +99,15 @@ struct Delivery {
 // Reads the next record with data from the current position; 0, or
 // END_OF_FILE when none is left. Where the stream's row is known, the
 // record index learns the row read and, at the end, that it knows them all.
-int16_t deliverRecord(FaeContext& ctx, RecordRequest& req) {
+[[gnu::always_inline]] inline int16_t deliverRecord(FaeContext& ctx, RecordRequest& req) {
     TextStream& s = ctx.stream;
     RecordIndex& x = ctx.index;
     const bool bKnown = x.bCursorKnown != 0;
-    const uint32_t lBefore = x.lCursorRows;
-    // The index's memory is taken before the host has the record's fields.
-    if (bKnown)
-        ixMakeRoomFor(ctx, lBefore + 1);
+    // A reading past the last row the index knows may add an entry: its
+    // memory is taken before the host has the record's fields.
+    const bool bExtends = bKnown && !x.bComplete && x.lCursorRows == x.lRows;
+    if (bExtends) [[unlikely]]
+        ixMakeRoomFor(ctx, x.lRows + 1);
     x.bCursorKnown = 0;
     Delivery delivery{ctx, req};
     const int16_t status = reading::readRows(ctx, delivery);
@@ -115,9 +116,10 @@ int16_t deliverRecord(FaeContext& ctx, RecordRequest& req) {
     ++s.lRecord;
     if (bKnown) {
         if (status == END_OF_RECORD) {
-            x.lCursorRows = lBefore + 1;
-            ixPassed(ctx, x, lBefore + 1, tsBytePos(s));
-        } else if (lBefore == x.lRows) {
+            ++x.lCursorRows;
+            if (bExtends) [[unlikely]]
+                ixExtend(ctx, x.lCursorRows, tsBytePos(s));
+        } else if (bExtends) {
             x.bComplete = 1;
         }
         x.bCursorKnown = 1;
