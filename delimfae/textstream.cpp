@@ -81,6 +81,10 @@ void refill(TextStream& s) {
     const uint32_t lLeft = s.lFileSize > lReadPos ? s.lFileSize - lReadPos : 0;
     const auto uwWanted = static_cast<uint16_t>(lLeft < TS_BUFSIZE ? lLeft : TS_BUFSIZE);
     uint16_t uwGot = 0;
+    // A read that fails part way leaves other bytes in the buffer: until one
+    // succeeds, the buffer holds no bytes of the file that a move to a row
+    // could take up again.
+    s.uwBytesRead = 0;
     if (uwWanted != 0)
         checkFileOp(h, fsreadcount(h, s.buffer, uwWanted, &uwGot), LINE_REFILL);
     if (uwGot != uwWanted)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -185,6 +186,36 @@ TEST(RecordIndexLife, AFileCutWhileReadAnswersWithoutACrash) {
     clearReports();
     expectRecordsOf(host, cut);
     EXPECT_TRUE(takeReports().empty());
+}
+
+// A refill that failed part way has put other bytes of the file into the
+// buffer: a record found afterwards through an entry in the buffer read
+// before is read from the file again, not from those bytes.
+TEST(RecordIndexLife, AfterARefillThatFailedPartWay) {
+    NEEDS_FAULTS();
+    std::string bytes;
+    Rows rows;
+    for (int i = 0; i < 5000; ++i) {
+        char line[32];
+        std::snprintf(line, sizeof line, "r%05d,xxxxxxxxxxx\r\n", i); // 20 bytes
+        bytes += line;
+        rows.push_back("1=" + std::string(line, 6) + "|2=xxxxxxxxxxx");
+    }
+    TempFile f(bytes);
+    EngineHost host(f.path(), FAE_FORMAT_CSVD);
+    mapAndReopen(host);
+    // Rows 1 to 1599 lie in the first buffer; row 1600 crosses its end.
+    for (int i = 0; i < 1599; ++i)
+        ASSERT_EQ(host.record(FAE_MODE_NEXT).str(), rows[i]);
+    {
+        InjectedFault fault;
+        ASSERT_TRUE(platformTestInjectPartialFault(PLATFORM_FAULT_READ, 1, 5000, ERR_READ_FAULT));
+        clearReports();
+        EXPECT_NE(host.record(FAE_MODE_NEXT).status, 0);
+    }
+    EXPECT_EQ(host.record(FAE_MODE_AT, 65).str(), rows[64]);
+    EXPECT_EQ(host.record(FAE_MODE_PREVIOUS).str(), rows[63]);
+    EXPECT_EQ(host.record(FAE_MODE_AT, 1601).str(), rows[1600]);
 }
 
 // Memory for the index that cannot be had fails the call with memFullErr
