@@ -3,7 +3,7 @@
     harness.py --bin DIR --engine LIB [--rust PROGRAM] --work DIR [--reps N]
 
 DIR holds the bench programs (bench_gencsv, bench_engine_import,
-bench_engine_export, bench_libcsv, liballocount.so), LIB is the engine
+bench_engine_random, bench_engine_export, bench_libcsv, liballocount.so), LIB is the engine
 module (libsepatext.so), PROGRAM the Rust csv crate's bench program
 (bench/rust), and the data goes into the folder given by --work,
 which the caller removes afterwards. Every program is run as a process of
@@ -30,6 +30,10 @@ LONG_RUN = 15.0  # seconds after which a program is not run again for a better t
 TIMEOUT = 900
 
 IMPORT_GOALS = {"rust": 1.3, "libcsv": 2.0, "python": 8.0}
+RANDOM_MEDIAN_GOAL_US = 50.0  # a record by number, or the one before, per call
+# The 1 GB file's median per call against the 100 MB file's: no slower, up
+# to the noise of a shared machine.
+RANDOM_SIZE_ALLOWANCE = 1.25
 EXPORT_GOALS = {"rust": 1.3, "libcsv": 2.0, "python": 8.0}
 
 
@@ -96,6 +100,19 @@ def peak_of(reps, cmd):
         if peak is None or int(r["peak_kib"]) > int(peak["peak_kib"]):
             peak = r
     return peak
+
+
+def best_random(reps, cmd):
+    """The run of reps with the lowest medians per call, added up."""
+    best = None
+    for _ in range(reps):
+        r = run(cmd)
+        if "error" in r:
+            return r
+        key = float(r["previous_median_us"]) + float(r["at_median_us"])
+        if best is None or key < best[0]:
+            best = (key, r)
+    return best[1]
 
 
 def runs(n):
@@ -209,6 +226,13 @@ def main():
     mem_small = peak_of(args.reps, [exe("bench_engine_import"), engine, data("small10.csv")])
     mem_big = peak_of(args.reps, [exe("bench_engine_import"), engine, data("big10.csv")])
     big_size = os.path.getsize(data("big10.csv"))
+
+    # --- records by number: the 100 MB and the 1 GB file ----------------------
+    print("Records by number, 100 MB and 1 GB files ...", flush=True)
+    randoms = []
+    for path in (data("mixed10.csv"), data("big10.csv")):
+        randoms.append((os.path.getsize(path),
+                        best_random(args.reps, [exe("bench_engine_random"), engine, path])))
     os.remove(data("big10.csv"))
 
     # --- allocation calls, counted by a preloaded library ------------------
@@ -321,6 +345,34 @@ def main():
             unmet.append(f"peak memory: {diff:+d} KiB")
 
     print()
+    print("Records by number after the field map: the last record, 10000 steps back from it "
+          "(previous), 10000 records at random numbers up to 32767 (at); microseconds per call, "
+          f"median / largest, from the run of {runs(args.reps)} with the lowest medians")
+    print(f"  {'file':<10}{'records':>10}{'last':>9}{'previous':>18}{'at':>18}{'peak KiB':>10}"
+          f"{'import MB/s':>13}")
+    medians = []
+    for size, r in randoms:
+        label = f"{size / MB:.0f} MB"
+        if "error" in r:
+            print(f"  {label:<10} failed: {r['error']}")
+            unmet.append(f"records by number, {label}: no figure")
+            continue
+        prev = f"{float(r['previous_median_us']):.1f} / {float(r['previous_max_us']):.0f}"
+        at = f"{float(r['at_median_us']):.1f} / {float(r['at_max_us']):.0f}"
+        print(f"  {label:<10}{r['records']:>10}{float(r['last_us']):>9.0f}{prev:>18}{at:>18}"
+              f"{r['peak_kib']:>10}{size / MB / float(r['import_seconds']):>13.1f}")
+        for what in ("previous", "at"):
+            median = float(r[f"{what}_median_us"])
+            if median >= RANDOM_MEDIAN_GOAL_US:
+                unmet.append(f"{what}, {label}: median {median:.1f} us")
+        medians.append({w: float(r[f"{w}_median_us"]) for w in ("previous", "at")})
+    if len(medians) == 2:
+        for what in ("previous", "at"):
+            small, big = medians[0][what], medians[1][what]
+            if big > small * RANDOM_SIZE_ALLOWANCE:
+                unmet.append(f"{what}: 1 GB median {big:.1f} us against {small:.1f} us")
+
+    print()
     print("Engine allocation calls (malloc, calloc, realloc and aligned forms)")
     if "error" in alloc_import:
         print(f"  import failed: {alloc_import['error']}")
@@ -343,7 +395,9 @@ def main():
     print()
     goals = ", ".join(f"{t:g}x {p}" for p, t in IMPORT_GOALS.items())
     print(f"Goals: import >= {goals} on every file; export the same in comma mode and "
-          f">= {EXPORT_GOALS['rust']:g}x rust in tab mode; peak memory under 1 MiB more for 1 GB")
+          f">= {EXPORT_GOALS['rust']:g}x rust in tab mode; peak memory under 1 MiB more for 1 GB; "
+          f"records by number under {RANDOM_MEDIAN_GOAL_US:g} us per call (median), the 1 GB "
+          f"file within {RANDOM_SIZE_ALLOWANCE:g}x of the 100 MB one")
     if not args.rust:
         print("  (the Rust csv crate's program was not given: its goals are not judged)")
     print("  all met" if not unmet else "  not met: " + "; ".join(unmet))

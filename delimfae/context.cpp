@@ -52,6 +52,7 @@ FaeContext* allocContext() {
     }
     std::memset(ctx, 0, sizeof *ctx);
     ctx->hSelf = h;
+    ixReset(ctx->index);
     try {
         gbinit(&ctx->fieldBuf, static_cast<int32_t>(FIELD_BUF_SIZE));
         checkMemHandle(ctx->fieldBuf.hBlock, &jumpGuard, kEngineModule, LINE_ALLOC_FIELDBUF);
@@ -78,6 +79,7 @@ void freeContext(FaeContext* ctx) {
         s.hFsFile = nullptr;
     }
     gbrelease(&ctx->fieldBuf);
+    ixRelease(ctx->index);
     memfree(ctx->hSelf);
 }
 
@@ -111,6 +113,7 @@ int16_t openForReading(const FileSpec& fileSpec) {
         abandonStream();
         throw;
     }
+    ixFileOpened(*curContext);
     return status;
 }
 
@@ -139,6 +142,7 @@ bool fileWasOpened(const TextStream& s) {
 // Releases the stream's file record, if any, and leaves the stream closed,
 // with nothing left to read.
 void disposeStreamRecord(TextStream& s) {
+    ixStreamClosed(curContext->index);
     if (s.hFsFile && s.lOpenState != TS_CLOSED)
         fsdispose(s.hFsFile);
     s.hFsFile = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "delimfae/fieldbuf.h"
+#include "delimfae/recordindex.h"
 #include "delimfae/textstream.h"
 #include "lib/ktsync/expbuff.h"
 #include "lib/ktutil/ktmemw32.h"
@@ -31,6 +32,7 @@ struct FaeContext {
     TextStream stream;
     GrowBuffer fieldBuf; // the text of one field at a time
     ZeroTail fieldTail;  // how much of fieldBuf's start may be nonzero
+    RecordIndex index;   // where the rows with data of the file read last end
 };
 
 static_assert(std::is_trivially_copyable_v<FaeContext>, "the context lives in a raw memory block");

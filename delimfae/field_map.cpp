@@ -80,38 +80,79 @@ int16_t readFieldNames(FaeContext& ctx, ReceiveFieldInfoProc lpfnReceive) {
     return static_cast<int16_t>(names.lNamed);
 }
 
-// The largest number of fields in a row, and the rows with text. A row
-// with more fields than a field number can count fails the call: the map
-// could not name them.
+// The largest number of fields in a row, and the rows with text; the end
+// of every K-th of those goes into the record index. A row with more
+// fields than a field number can count fails the call: the map could not
+// name them.
 struct RowStats {
     static constexpr bool kStoresText = false;
     static constexpr bool kWholeRows = true;
 
     FaeContext& ctx;
+    // Rows with text counted down to the one whose end the index takes
+    // next; the rows with text are lIndexed plus those counted since.
+    uint32_t lUntilEntry;
+    uint32_t lStep;        // the count it started from
+    uint32_t lIndexed = 0; // rows with text up to the last entry
     uint32_t lMaxFields = 0;
-    uint32_t lRowsWithText = 0;
+    uint32_t lEntryPos = 0; // where the row of the entry due ends
 
-    [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t) {
+    [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t lNextPos) {
         if (lFields > lMaxFields) {
             if (lFields > reading::MAX_FIELD_NUM)
                 reading::failTooManyFields(ctx);
             lMaxFields = lFields;
         }
-        lRowsWithText += bText ? 1 : 0;
+        lUntilEntry -= bText ? 1 : 0;
+        // The reading stops for the entry: the index is fed outside the
+        // loop, which keeps the loop's state in registers.
+        if (lUntilEntry == 0) [[unlikely]] {
+            lEntryPos = lNextPos;
+            return false;
+        }
         return true;
+    }
+
+    uint32_t rowsWithText() const { return lIndexed + (lStep - lUntilEntry); }
+
+    // The entry due, at lEntryPos.
+    void indexRow() {
+        const RecordIndex& x = ctx.index;
+        lIndexed += lStep;
+        ixExtend(ctx, lIndexed, lEntryPos);
+        // The step may have doubled: the next entry is due at its multiple.
+        const uint64_t lNext = (uint64_t{x.lCount} + 1) * x.lStep;
+        lStep =
+            lNext - lIndexed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(lNext - lIndexed);
+        lUntilEntry = lStep;
     }
 };
 
-// Counts the rows with data and the largest number of fields in a row.
+// Counts the rows with data and the largest number of fields in a row, and
+// makes the record index anew from them.
 void scanFieldStats(FaeContext& ctx) {
     FieldStats& stats = ctx.fieldStats;
+    RecordIndex& x = ctx.index;
     stats = FieldStats{};
     tsRewind(ctx.stream);
-    RowStats rows{ctx};
-    reading::readRows(ctx, rows);
-    stats.lRecords = rows.lRowsWithText;
+    ixReset(x);
+    // Without an open file there is nothing to index.
+    const bool bIndexed = ctx.stream.hFsFile != nullptr;
+    if (!bIndexed)
+        x.bStamped = 0;
+    // Without an index the count goes down from the top of its range.
+    const uint32_t lFirst = bIndexed ? x.lStep : UINT32_MAX;
+    RowStats rows{ctx, lFirst, lFirst};
+    while (reading::readRows(ctx, rows) == END_OF_RECORD)
+        rows.indexRow();
+    stats.lRecords = rows.rowsWithText();
     stats.wMaxFields = static_cast<int16_t>(rows.lMaxFields);
+    if (bIndexed) {
+        x.lRows = stats.lRecords;
+        x.bComplete = 1;
+    }
     tsRewind(ctx.stream);
+    ixAtTop(x);
 }
 
 // Generated names for the fields after the ones the first row named.
@@ -148,6 +189,7 @@ extern "C" int16_t FAE_CALL getMapInfoFAE(FaeInstance* lpInst,
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         setEngineValues(*lpMap);
         if (ctx.wDirection == FAE_DIRECTION_READ) {
+            ctx.index.bCursorKnown = 0;
             const int16_t wNamed =
                 lpMap->wNamesInFirstRow ? readFieldNames(ctx, lpfnReceiveFieldInfo) : int16_t(0);
             makeFieldNames(ctx, lpfnReceiveFieldInfo, wNamed);

@@ -1,30 +1,45 @@
 // headerskip.cpp - passing over the row of names at the top of the file.
+#include "delimfae/recordindex.h"
 #include "delimfae/rowloop.h"
 
 namespace reading {
 
 namespace {
 
-// The first row, cut and dropped.
+// The first row, cut and dropped; whether it held data, and where it
+// ended.
 struct PassOver {
     static constexpr bool kStoresText = false;
     static constexpr bool kWholeRows = true;
-    bool row(uint32_t, bool, uint32_t) { return false; }
+    bool bSeen = false;
+    bool bText = false;
+    uint32_t lNextPos = 0;
+    bool row(uint32_t, bool bRowText, uint32_t lRowEnd) {
+        bSeen = true;
+        bText = bRowText;
+        lNextPos = lRowEnd;
+        return false;
+    }
 };
 
 } // namespace
 
 void skipHeaderRow(FaeContext& ctx) {
     TextStream& s = ctx.stream;
+    RecordIndex& x = ctx.index;
+    const bool bTop = x.bCursorKnown && x.lCursorRows == 0 && tsAtTop(s);
+    x.bCursorKnown = 0;
     PassOver row;
     readRows(ctx, row);
-    // Files read before the row of names honoured quotes passed it over as
-    // a line, taking a CR or LF after a lone line end with it (CR CR, LF
-    // LF); the modes that count lines count them from there, so that stays.
-    if (!tsAtEnd(s) && s.lLastTerm == CR && !s.bTermPaired) {
-        const int32_t next = tsPeekChar(s);
-        if (next == CR || next == LF)
-            tsGetChar(s);
+    // From the top, the row passed over is the file's first: the index
+    // learns whether it holds data, and the stream stands after it.
+    if (bTop) {
+        const bool bText = row.bSeen && row.bText;
+        x.cFirstRow = bText ? 1 : 0;
+        if (bText)
+            ixPassed(ctx, x, 1, row.lNextPos);
+        x.lCursorRows = bText ? 1 : 0;
+        x.bCursorKnown = 1;
     }
 }
 

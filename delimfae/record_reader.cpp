@@ -2,6 +2,8 @@
 // modes and handing its non-empty fields to the host.
 #include "delimfae/context.h"
 #include "delimfae/frame.h"
+#include "delimfae/recordindex.h"
+#include "delimfae/recordseek.h"
 #include "delimfae/rowloop.h"
 
 #include <emmintrin.h>
@@ -21,6 +23,7 @@ bool namesInFirstRow(const FaeContext& ctx) {
 // Back to the first record: the top of the file, past the row of names.
 void rewind(FaeContext& ctx) {
     tsRewind(ctx.stream);
+    ixAtTop(ctx.index);
     if (namesInFirstRow(ctx))
         reading::skipHeaderRow(ctx);
 }
@@ -94,15 +97,49 @@ struct Delivery {
 };
 
 // Reads the next record with data from the current position; 0, or
-// END_OF_FILE when none is left.
-int16_t deliverRecord(FaeContext& ctx, RecordRequest& req) {
+// END_OF_FILE when none is left. Where the stream's row is known, the
+// record index learns the row read and, at the end, that it knows them all.
+[[gnu::always_inline]] inline int16_t deliverRecord(FaeContext& ctx, RecordRequest& req) {
     TextStream& s = ctx.stream;
+    RecordIndex& x = ctx.index;
+    const bool bKnown = x.bCursorKnown != 0;
+    // A reading past the last row the index knows may add an entry: its
+    // memory is taken before the host has the record's fields.
+    const bool bExtends = bKnown && !x.bComplete && x.lCursorRows == x.lRows;
+    if (bExtends) [[unlikely]]
+        ixMakeRoomFor(ctx, x.lRows + 1);
+    x.bCursorKnown = 0;
     Delivery delivery{ctx, req};
     const int16_t status = reading::readRows(ctx, delivery);
     if (s.lFileSize != 0)
         req.wPercent = percentOf(tsBytePos(s), s.lFileSize);
     ++s.lRecord;
+    if (bKnown) {
+        if (status == END_OF_RECORD) {
+            ++x.lCursorRows;
+            if (bExtends) [[unlikely]]
+                ixExtend(ctx, x.lCursorRows, tsBytePos(s));
+        } else if (bExtends) {
+            x.bComplete = 1;
+        }
+        x.bCursorKnown = 1;
+    }
     return status == END_OF_RECORD ? 0 : END_OF_FILE;
+}
+
+// Records are the rows with data after the row of names, when the names
+// flag is set and that row holds data: record r is row with data r + this.
+uint32_t rowsBeforeRecords(FaeContext& ctx) {
+    return namesInFirstRow(ctx) && reading::firstRowHasData(ctx) ? 1 : 0;
+}
+
+// Record r (from 1), found through the record index; lRecord becomes r.
+int16_t deliverRecordAt(FaeContext& ctx, RecordRequest& req, int32_t r) {
+    const uint32_t lRow = static_cast<uint32_t>(r) + rowsBeforeRecords(ctx);
+    reading::standAfterRow(ctx, lRow - 1);
+    const int16_t status = deliverRecord(ctx, req);
+    ctx.stream.lRecord = r;
+    return status;
 }
 
 int16_t getFirstRecord(FaeContext& ctx, RecordRequest& req) {
@@ -126,42 +163,40 @@ int16_t getNextRecord(FaeContext& ctx, RecordRequest& req) {
     return status;
 }
 
+// The record before the last one delivered.
 int16_t getPreviousRecord(FaeContext& ctx, RecordRequest& req) {
     const int32_t target = ctx.stream.lRecord - 1;
-    rewind(ctx);
-    if (target < 1)
-        return END_OF_FILE;
-    skipLines(ctx.stream, static_cast<uint32_t>(target - 1));
-    const int16_t status = deliverRecord(ctx, req);
-    ctx.stream.lRecord = target;
-    return status;
-}
-
-int16_t getLastRecord(FaeContext& ctx, RecordRequest& req) {
-    const int64_t n = ctx.fieldStats.lRecords;
-    rewind(ctx);
-    const int64_t skip = namesInFirstRow(ctx) ? n - 2 : n - 1;
-    if (skip < 0)
-        return END_OF_FILE;
-    skipLines(ctx.stream, static_cast<uint32_t>(skip));
-    const int16_t status = deliverRecord(ctx, req);
-    ctx.stream.lRecord = static_cast<int32_t>(namesInFirstRow(ctx) ? n - 1 : n);
-    return status;
-}
-
-int16_t getRecordAt(FaeContext& ctx, RecordRequest& req) {
-    TextStream& s = ctx.stream;
-    const int32_t b = req.wRecord;
-    const int32_t a = s.lRecord + 1;
-    if (b > a) {
-        skipLines(s, static_cast<uint32_t>(b - a));
-    } else if (b < a) {
+    if (target < 1) {
         rewind(ctx);
-        // For b of 0 or less the unsigned count runs to the end of the file.
-        skipLines(s, static_cast<uint32_t>(b - 1));
+        return END_OF_FILE;
     }
+    return deliverRecordAt(ctx, req, target);
+}
+
+// The last record of the file. Without the field map's count of the rows
+// with data there is none, as before the index.
+int16_t getLastRecord(FaeContext& ctx, RecordRequest& req) {
+    if (ctx.fieldStats.lRecords == 0) {
+        rewind(ctx);
+        return END_OF_FILE;
+    }
+    const uint32_t lRows = reading::rowsWithData(ctx);
+    const uint32_t lBefore = rowsBeforeRecords(ctx);
+    if (lRows <= lBefore) {
+        rewind(ctx);
+        return END_OF_FILE;
+    }
+    return deliverRecordAt(ctx, req, static_cast<int32_t>(lRows - lBefore));
+}
+
+// Record wRecord; none for a number of 0 or less.
+int16_t getRecordAt(FaeContext& ctx, RecordRequest& req) {
+    const int32_t b = req.wRecord;
+    if (b >= 1)
+        return deliverRecordAt(ctx, req, b);
+    reading::standAtEnd(ctx);
     const int16_t status = deliverRecord(ctx, req);
-    s.lRecord = b;
+    ctx.stream.lRecord = b;
     return status;
 }
 

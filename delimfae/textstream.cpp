@@ -1,5 +1,5 @@
-// textstream.cpp - refill, rewind, line skipping and the write side of the
-// text stream.
+// textstream.cpp - refill, rewind, the move to a row's start and the write
+// side of the text stream.
 #include "delimfae/textstream.h"
 
 #include "delimfae/blockscan.h"
@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int16_t LINE_REWIND = 1880;
+constexpr int16_t LINE_SEEK_ROW = 1884;
 constexpr int16_t LINE_REFILL = 1905;
 constexpr int16_t LINE_PUTCHAR = 1950;
 constexpr int16_t LINE_FLUSH = 1962;
@@ -71,7 +72,7 @@ void refill(TextStream& s) {
     // cursor. Should the move fail, the read would skip bytes: the failure
     // ends the call instead.
     if (s.lpRefill)
-        checkFileOp(h, fsseek(h, static_cast<int32_t>(tsBytePos(s)), FS_FROM_START), LINE_REFILL);
+        checkFileOp(h, fsseekto(h, tsBytePos(s)), LINE_REFILL);
     // The position places the block in the file, for the progress and for
     // what is left of the file to read. The stream takes it only once the
     // block is read: until then the cursor belongs to the block before.
@@ -80,6 +81,10 @@ void refill(TextStream& s) {
     const uint32_t lLeft = s.lFileSize > lReadPos ? s.lFileSize - lReadPos : 0;
     const auto uwWanted = static_cast<uint16_t>(lLeft < TS_BUFSIZE ? lLeft : TS_BUFSIZE);
     uint16_t uwGot = 0;
+    // A read that fails part way leaves other bytes in the buffer: until one
+    // succeeds, the buffer holds no bytes of the file that a move to a row
+    // could take up again.
+    s.uwBytesRead = 0;
     if (uwWanted != 0)
         checkFileOp(h, fsreadcount(h, s.buffer, uwWanted, &uwGot), LINE_REFILL);
     if (uwGot != uwWanted)
@@ -160,44 +165,26 @@ int32_t tsGetCharSlow(TextStream& s) {
     return b;
 }
 
-int16_t skipLine(TextStream& s) {
-    using reading::CR;
-    using reading::LF;
-    bool bAny = false; // a character was read
-    int32_t c;
-    for (;;) {
-        // Without lead bytes every byte before the fast end is a character
-        // of its own: the line end is searched 16 bytes at a time.
-        if (!tsHasLeadBytes(s) && s.lpCursor < s.lpFastEnd) {
-            uint8_t* const p = s.lpCursor;
-            const uint8_t* const q = reading::findAnyOf(p, s.lpFastEnd, CR, LF, CR);
-            bAny = bAny || q != p;
-            s.lpCursor = p + (q - p);
-            if (q < s.lpFastEnd) {
-                c = *q;
-                ++s.lpCursor;
-                break;
-            }
-        }
-        c = tsGetChar(s);
-        if (tsAtEnd(s))
-            return bAny ? 0 : END_OF_FILE;
-        bAny = true;
-        if (c == CR || c == LF)
-            break;
+void tsSeekRowStart(TextStream& s, uint32_t lPos) {
+    // Within the bytes of the last refill the cursor moves there; the data
+    // is the file's from lReadPos on.
+    const uint32_t lOffset = lPos - s.lReadPos;
+    if (s.hFsFile && s.lpRefill && lPos >= s.lReadPos && lOffset < s.uwBytesRead) {
+        s.lpCursor = s.lpBufStart + lOffset;
+        s.lEofCount = 0;
+        setFastEnd(s);
+    } else {
+        if (s.hFsFile)
+            checkFileOp(s.hFsFile, fsseekto(s.hFsFile, lPos), LINE_SEEK_ROW);
+        s.uwBytesRead = 0;
+        s.lEofCount = 0;
+        s.lReadPos = lPos;
+        setEmptyState(s);
     }
-    const int32_t next = tsPeekChar(s);
-    if (next == CR || next == LF)
-        tsGetChar(s);
-    ++s.lRecord;
-    return 0;
-}
-
-void skipLines(TextStream& s, uint32_t lCount) {
-    for (uint32_t i = 0; i < lCount; ++i) {
-        if (skipLine(s) != 0)
-            return;
-    }
+    // As the tokenizer stands after a row's end.
+    s.wLastStatus = END_OF_RECORD;
+    s.lLastTerm = reading::CR;
+    s.bTermPaired = 0;
 }
 
 void tsWriteFull(TextStream& s) {

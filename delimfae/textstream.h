@@ -110,12 +110,11 @@ inline bool tsHasLeadBytes(const TextStream& s) {
     return s.bLeadBytes != 0;
 }
 
-// Skips the rest of the current line, quotes or not: it ends at CR or LF,
-// together with one more CR or LF right after it. 0, or END_OF_FILE when
-// nothing was left. Counts the line in lRecord.
-int16_t skipLine(TextStream& s);
-// Up to lCount lines, fewer when the file ends first.
-void skipLines(TextStream& s, uint32_t lCount);
+// Moves the stream to lPos, the first byte of a row that an earlier reading
+// of the same file found, with the tokenizer as it stands after the row
+// before (check line 1884). Within the bytes of the last refill nothing is
+// read again.
+void tsSeekRowStart(TextStream& s, uint32_t lPos);
 
 // Writes the full buffer out (check line 1950).
 void tsWriteFull(TextStream& s);

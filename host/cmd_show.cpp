@@ -6,7 +6,6 @@
 #include "host/fields.h"
 #include "host/import.h"
 #include "host/input.h"
-#include "host/line_check.h"
 #include "host/output.h"
 #include "host/progress.h"
 #include "host/row_scan.h"
@@ -51,10 +50,12 @@ bool screenSize(int* lpnColumns, int* lpnRows) {
 
 // The records of the file in order, past the row of names when it holds
 // names, each with its number. The engine is given no names flag: the row
-// of names is read as a record, with its whole text.
+// of names is read as a record, with its whole text, when it holds data.
 class RecordReader {
   public:
-    RecordReader(ImportSession& session, bool bNames) : s_(session), bNames_(bNames) {}
+    // nBefore: the engine's records before the first one shown (1 for a
+    // row of names with data).
+    RecordReader(ImportSession& session, long nBefore) : s_(session), nBefore_(nBefore) {}
 
     // Reads the row of names; false when the file has no row at all.
     bool readNames(RecordBuffer* lpNames) {
@@ -70,22 +71,21 @@ class RecordReader {
         ++nLast_;
         return true;
     }
-    // Record n, found by line: the engine addresses lines up to 32767 by
-    // number; further ones are read forward from there.
-    bool byLine(long n, RecordBuffer* lpOut) {
-        const long nLine = n + (bNames_ ? 1 : 0);
-        const long nAt = std::min<long>(nLine, 0x7FFF);
+    // Record n, by number: the engine finds records up to 32767 by number;
+    // further ones are read forward from there.
+    bool byNumber(long n, RecordBuffer* lpOut) {
+        const long nAt = std::min<long>(n + nBefore_, 0x7FFF);
         bStarted_ = true;
         if (!s_.read(FAE_MODE_AT, lpOut, n, static_cast<int16_t>(nAt)))
             return false;
-        nLast_ = nAt - (bNames_ ? 1 : 0);
+        nLast_ = nAt - nBefore_;
         while (nLast_ < n)
             if (!next(lpOut))
                 return false;
         return true;
     }
-    // The last line's record.
-    bool lastLine(RecordBuffer* lpOut, long nNumber) {
+    // The last record, whose number the caller knows.
+    bool last(RecordBuffer* lpOut, long nNumber) {
         bStarted_ = true;
         nLast_ = nNumber;
         return s_.read(FAE_MODE_LAST, lpOut, nNumber);
@@ -94,7 +94,7 @@ class RecordReader {
 
   private:
     ImportSession& s_;
-    bool bNames_;
+    long nBefore_;
     bool bStarted_ = false;
     long nLast_ = 0;
 };
@@ -156,7 +156,7 @@ int runShow(const Args& args) {
                       (selection && selection->needsFieldCount());
     const bool bCopy = in == "-" || inputs.encoding;
     ProgressBar bar("sepatext: reading " + (in == "-" ? std::string("standard input") : in),
-                    bCopy + bMap + 1);
+                    bCopy + bLast + bMap + 1);
     const PreparedInput input(in, inputs, &bar);
     ImportSession session(engine, input.path(), input.shown(), inputs.lFormat);
     if (!input.copied())
@@ -167,21 +167,30 @@ int runShow(const Args& args) {
     // without data is passed over by the reading: its names are all empty.
     const bool bNamesRowData =
         bNames && firstRowHasData(input.path(), input.shown(), session.commaMode());
-    // The engine finds a record by number, or the last one, by counting
-    // lines; where lines and records differ the records are counted here.
-    long nLines = 0;
-    const bool bByLines =
-        (nRecord > 0 || bLast) && linesAreRecords(input.path(), session.commaMode(), &nLines);
-    if (bMap) {
+    // The engine finds a record by number and the last record itself; the
+    // last one's number is the count of the rows with data, from a pass of
+    // the command's own with the engine's rules.
+    long nDataRows = 0;
+    if (bLast) {
         bar.pass(bCopy);
+        const double size = static_cast<double>(input.size());
+        nDataRows = static_cast<long>(
+            scanRows(input.path(), input.shown(), session.commaMode(), [&](uint64_t nRead) {
+                if (size > 0)
+                    bar.update(static_cast<double>(nRead) / size);
+            }).nDataRows);
+    }
+    if (bMap) {
+        bar.pass(bCopy + bLast);
         bar.expect(static_cast<double>(input.size()) / kMapBytesPerSecond);
         session.readMap();
     }
-    bar.pass(bCopy + bMap);
+    bar.pass(bCopy + bLast + bMap);
     session.open();
 
     FieldNames names(fieldNamePrefix(engine));
-    RecordReader reader(session, bNames);
+    const long nBefore = bNames && bNamesRowData ? 1 : 0;
+    RecordReader reader(session, nBefore);
     RecordBuffer record;
     if (bNames && bNamesRowData && reader.readNames(&record))
         names.setNamesRow(record);
@@ -203,25 +212,13 @@ int runShow(const Args& args) {
     auto progress = [&] { bar.update(session.percent() / 100.0); };
     bool bMore = false;
     if (nRecord > 0 || bLast) {
-        const long nLastLine = nLines - (bNames ? 1 : 0);
         bool bFound = false;
         long nFound = nRecord;
-        if (bByLines && nRecord > 0) {
-            bFound = reader.byLine(nRecord, &record);
-        } else if (bByLines) {
-            nFound = nLastLine;
-            bFound = nLastLine > 0 && reader.lastLine(&record, nLastLine);
+        if (nRecord > 0) {
+            bFound = reader.byNumber(nRecord, &record);
         } else {
-            RecordBuffer next;
-            while (reader.next(&next) && (nRecord == 0 || reader.number() <= nRecord)) {
-                checkInterrupted();
-                progress();
-                std::swap(record, next);
-                nFound = reader.number();
-                bFound = nRecord == 0 || nFound == nRecord;
-                if (nFound == nRecord)
-                    break;
-            }
+            nFound = nDataRows - nBefore;
+            bFound = nFound > 0 && reader.last(&record, nFound);
         }
         if (nRecord > 0 && !bFound)
             throw CommandError(input.shown() + " has no record " + std::to_string(nRecord));

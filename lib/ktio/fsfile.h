@@ -72,7 +72,26 @@ int32_t fswrite32(MemHandle hFile, const void* lpBuf, int32_t lLen);
 int16_t fsreadcount(MemHandle hFile, void* lpBuf, uint16_t uwLen, uint16_t* lpuwRead);
 int16_t fswritecount(MemHandle hFile, const void* lpBuf, uint16_t uwLen, uint16_t* lpuwWritten);
 int16_t fsseek(MemHandle hFile, int32_t lDistance, int16_t wOrigin);
+// To lOffset bytes from the start, for every 32-bit offset.
+int16_t fsseekto(MemHandle hFile, uint32_t lOffset);
 int32_t fstell(MemHandle hFile);
 // The size; 0xFFFFFFFF with a stored failure when it cannot be had, with
 // FILE_TOO_LARGE stored for a file of 4 GiB or more.
 uint32_t fsgeteof(MemHandle hFile);
+
+// What tells an open file apart: from other files (its volume and its
+// number there) and from itself before a change (its size and its last
+// write time).
+struct FsStamp {
+    uint32_t lVolume;
+    uint32_t lIndexHigh;
+    uint32_t lIndexLow;
+    uint32_t lSizeHigh;
+    uint32_t lSizeLow;
+    uint32_t lWriteHigh;
+    uint32_t lWriteLow;
+    bool operator==(const FsStamp&) const = default;
+};
+// The stamp of the record's open file; 0, or the result code with a
+// zeroed stamp when the system cannot tell it.
+int16_t fsgetstamp(MemHandle hFile, FsStamp* lpStamp);

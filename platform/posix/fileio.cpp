@@ -77,6 +77,25 @@ DWORD seekFailed(DWORD dwError) {
     return INVALID_SET_FILE_POINTER;
 }
 
+// Seconds and nanoseconds since 1970 as a FILETIME.
+FILETIME fileTimeOf(int64_t llSeconds, int64_t llNanoseconds) {
+    constexpr int64_t SECONDS_1601_TO_1970 = 11644473600;
+    const auto ticks =
+        static_cast<uint64_t>((llSeconds + SECONDS_1601_TO_1970) * 10000000 + llNanoseconds / 100);
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+void putSize(BY_HANDLE_FILE_INFORMATION* lpInfo, uint64_t size) {
+    lpInfo->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    lpInfo->nFileSizeLow = static_cast<DWORD>(size);
+}
+
+void putIdentity(BY_HANDLE_FILE_INFORMATION* lpInfo, uint64_t device, uint64_t inode) {
+    lpInfo->dwVolumeSerialNumber = static_cast<DWORD>(device ^ (device >> 32));
+    lpInfo->nFileIndexHigh = static_cast<DWORD>(inode >> 32);
+    lpInfo->nFileIndexLow = static_cast<DWORD>(inode);
+}
+
 } // namespace
 
 extern "C" {
@@ -204,5 +223,45 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         return seekFailed(win32ErrorFromErrno(errno));
     f->llPosition = target;
     return finishSeek(target, lpDistanceToMoveHigh);
+}
+
+BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
+                                       LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+    if (!lpFileInformation)
+        return fail(ERROR_INVALID_PARAMETER);
+    const std::shared_ptr<OpenFile> f = fileFor(hFile, 0);
+    if (!f)
+        return FALSE;
+    BY_HANDLE_FILE_INFORMATION info{};
+    info.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    info.nNumberOfLinks = 1;
+    if (f->mem) {
+        // A file kept in memory: its write stamp stands for all three times.
+        const std::lock_guard<std::mutex> lock(f->mem->mutex);
+        const uint64_t stamp = f->mem->uWriteStamp;
+        info.ftLastWriteTime = FILETIME{static_cast<DWORD>(stamp), static_cast<DWORD>(stamp >> 32)};
+        info.ftCreationTime = info.ftLastWriteTime;
+        info.ftLastAccessTime = info.ftLastWriteTime;
+        putSize(&info, f->mem->bytes.size());
+        putIdentity(&info, static_cast<uint64_t>(f->mem->id.dev),
+                    static_cast<uint64_t>(f->mem->id.ino));
+    } else {
+        struct stat st;
+        if (fstat(f->fd, &st) != 0)
+            return fail(win32ErrorFromErrno(errno));
+        info.ftLastWriteTime = fileTimeOf(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        info.ftLastAccessTime = fileTimeOf(st.st_atim.tv_sec, st.st_atim.tv_nsec);
+        // The system keeps no creation time here; the last status change is
+        // the nearest.
+        info.ftCreationTime = fileTimeOf(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+        putSize(&info, static_cast<uint64_t>(st.st_size));
+        putIdentity(&info, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+        info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+        if (!(st.st_mode & 0222))
+            info.dwFileAttributes = FILE_ATTRIBUTE_READONLY;
+    }
+    *lpFileInformation = info;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 }

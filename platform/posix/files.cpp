@@ -92,6 +92,7 @@ HANDLE addMemoryFile(std::shared_ptr<OpenFile> file, const Request& r, DWORD dwD
     if (bExisted && r.bTruncate) {
         const std::lock_guard<std::mutex> lock(file->mem->mutex);
         file->mem->bytes.clear();
+        file->mem->uWriteStamp = platformNextMemoryWriteStamp();
     }
     HANDLE h = platformAddOpenFile(std::move(file));
     if (!h)

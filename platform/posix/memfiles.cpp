@@ -25,6 +25,7 @@ Store& store() {
 }
 
 std::atomic<bool> g_bOn{false};
+std::atomic<uint64_t> g_uWriteStamps{0};
 
 // The file of that name, made when bCreate; null otherwise. The store's
 // lock is held.
@@ -41,6 +42,10 @@ std::shared_ptr<MemFile> find(Store& s, const char* lpszName, bool bCreate) {
 }
 
 } // namespace
+
+uint64_t platformNextMemoryWriteStamp() {
+    return g_uWriteStamps.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 bool platformMemoryFilesOn() {
     return g_bOn.load(std::memory_order_relaxed);
@@ -105,6 +110,7 @@ ssize_t platformMemoryWrite(MemFile& file, const unsigned char* p, size_t n, int
         return -1;
     }
     std::memcpy(file.bytes.data() + pos, p, n);
+    file.uWriteStamp = platformNextMemoryWriteStamp();
     return static_cast<ssize_t>(n);
 }
 
@@ -133,6 +139,7 @@ bool platformTestSetMemoryFile(const char* lpszName, const void* lpBytes, size_t
         std::lock_guard<std::mutex> bytesLock(file->mutex);
         const auto* p = static_cast<const unsigned char*>(lpBytes);
         file->bytes.assign(p, p + uSize);
+        file->uWriteStamp = platformNextMemoryWriteStamp();
         return true;
     } catch (...) {
         return false;

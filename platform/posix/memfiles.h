@@ -22,7 +22,13 @@ struct MemFile {
     FileId id; // for the share modes: a device no disk has
     std::mutex mutex;
     std::vector<unsigned char> bytes; // guarded by mutex
+    // Changes with every change of the bytes, as a file's last write time
+    // does (guarded by mutex).
+    uint64_t uWriteStamp = 0;
 };
+
+// A stamp no earlier change of any file kept in memory has had.
+uint64_t platformNextMemoryWriteStamp();
 
 // True while files are served from memory.
 bool platformMemoryFilesOn();

@@ -138,6 +138,13 @@ class AnsiCodePage {
 // choose neither: for cases whose bytes read the same in every code page.
 void forEachAnsiCodePage(const std::function<void(unsigned uCodePage)>& body);
 
+// Skips the test where the platform cannot be made to fail.
+#define NEEDS_FAULTS()                                                                             \
+    do {                                                                                           \
+        if (!InjectedFault::supported())                                                           \
+            GTEST_SKIP() << "this platform cannot be made to fail";                                \
+    } while (0)
+
 // Fault injection where the platform offers it (POSIX); the faults are
 // cleared at the end.
 class InjectedFault {

@@ -82,9 +82,9 @@ TEST(NamesRow, ALineEndInsideQuotesBelongsToTheNames) {
     });
 }
 
-// Names rows without a line end inside quotes are passed over as they
-// always were, as a line that a CR or LF right after its line end belongs
-// to, so that the modes counting lines find the same records.
+// Names rows without a line end inside quotes: every pair of line ends
+// after them, and an empty line, pass over to the same records in every
+// mode.
 TEST(NamesRow, RowsWithoutQuotedLineEndsReadAsBefore) {
     forEachAnsiCodePage([](unsigned) {
         const std::string x = "1=x|2=1";
@@ -98,9 +98,8 @@ TEST(NamesRow, RowsWithoutQuotedLineEndsReadAsBefore) {
             {"CR CR", "a,b\r\rx,1\ry,2\r", y, y, x},
             {"LF LF", "a,b\n\nx,1\ny,2\n", y, y, x},
             {"LF CR", "a,b\n\rx,1\n\ry,2\n\r", y, y, x},
-            // The LF after the pair is an empty line, which the modes that
-            // count lines count.
-            {"CR LF LF", "a,b\r\n\nx,1\ny,2\n", y, x, x},
+            // The LF after the pair is an empty line, which no mode counts.
+            {"CR LF LF", "a,b\r\n\nx,1\ny,2\n", y, y, x},
             {"quoted delimiter and quote inside a name", "\"a,\"\"b\",c\"d\r\nx,1\r\ny,2\r\n", y, y,
              x},
         };

@@ -141,23 +141,6 @@ std::string generate(uint32_t seed, size_t size, char delim) {
     return out + "\r\n";
 }
 
-// Where the text stands after skipping k lines from its start the way
-// skipLine skips them: a line ends at CR or LF, together with one CR or LF
-// right after it.
-size_t afterLines(const std::string& b, size_t k) {
-    size_t i = 0;
-    for (size_t line = 0; line < k && i < b.size(); ++line) {
-        while (i < b.size() && b[i] != '\r' && b[i] != '\n')
-            ++i;
-        if (i == b.size())
-            break;
-        ++i;
-        if (i < b.size() && (b[i] == '\r' || b[i] == '\n'))
-            ++i;
-    }
-    return i;
-}
-
 void expectSameAsReference(const std::string& bytes, char delim) {
     const bool comma = delim == ',';
     const Expected e = referenceRead(bytes, delim, comma);
@@ -169,19 +152,18 @@ void expectSameAsReference(const std::string& bytes, char delim) {
     ASSERT_EQ(got.size(), e.rows.size());
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], e.rows[i]) << "row " << i;
-    // The last record is the one after as many lines as the map counted
-    // rows with text, less one.
+    // The records by number address the same records: the last, the ones
+    // before it backwards, and numbers spread over the file.
     ASSERT_FALSE(e.rows.empty());
-    const Rows fromThere =
-        referenceRead(bytes.substr(afterLines(bytes, e.rows.size() - 1)), delim, comma).rows;
     ASSERT_EQ(host.open(), 0);
-    const RecordResult last = host.record(FAE_MODE_LAST);
-    if (fromThere.empty()) {
-        EXPECT_EQ(last.status, END_OF_FILE);
-    } else {
-        EXPECT_EQ(last.status, 0);
-        EXPECT_EQ(last.str(), fromThere[0]);
-    }
+    const size_t n = e.rows.size();
+    EXPECT_EQ(host.record(FAE_MODE_LAST).str(), e.rows[n - 1]);
+    for (size_t k = n - 1; k >= 1 && k + 40 >= n; --k)
+        ASSERT_EQ(host.record(FAE_MODE_PREVIOUS).str(), e.rows[k - 1]) << "record " << k;
+    for (size_t k = 1; k <= n; k += 1 + k / 3)
+        ASSERT_EQ(host.record(FAE_MODE_AT, static_cast<int16_t>(k)).str(), e.rows[k - 1])
+            << "record " << k;
+    EXPECT_EQ(host.record(FAE_MODE_AT, static_cast<int16_t>(n + 1)).status, END_OF_FILE);
     EXPECT_EQ(host.close(), 0);
 }
 

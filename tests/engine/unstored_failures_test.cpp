@@ -13,12 +13,6 @@
 
 namespace {
 
-#define NEEDS_FAULTS()                                                                             \
-    do {                                                                                           \
-        if (!InjectedFault::supported())                                                           \
-            GTEST_SKIP() << "this platform cannot be made to fail";                                \
-    } while (0)
-
 constexpr uint32_t ERR_INVALID_HANDLE = 6;
 constexpr uint32_t ERR_NOT_ENOUGH_MEMORY = 8;
 constexpr uint32_t ERR_INVALID_PARAMETER = 87;

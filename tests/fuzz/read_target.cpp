@@ -2,7 +2,8 @@
 // the field map, every record in turn, the first one again, then the
 // retrievals the input names, in every mode, with or without a row of
 // names, with option 99. The records are read a second time by the
-// general reading rules alone and must come out the same.
+// general reading rules alone and must come out the same, and the records
+// by number (modes 3, 4 and 5) must be the records read in order.
 //
 // With FUZZ_MISUSE the host also misuses the exports: it first tries to
 // initialize with a direction that is neither reading nor writing (refused,
@@ -20,6 +21,7 @@
 #include "reading.h"
 #include "session.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,39 @@ bool recordWithoutCallback(Session& s) {
     FUZZ_CHECK_STATUS(status == paramErr, status);
     FUZZ_CHECK(req.wPercent == -1);
     return true;
+}
+
+// Modes 3, 4 and 5 against the records mode 2 delivered. False when the
+// session failed.
+bool recordsByNumber(Session& s, const FileFacts& facts, const std::vector<Record>& records,
+                     bool bMapped, const FuzzRun& run) {
+    const auto n = static_cast<int32_t>(std::min<size_t>(records.size(), 0x7FFF));
+    RecordAnswer a;
+    auto expect = [&](int16_t wMode, int32_t k, int32_t want) {
+        if (!readRecord(s, facts, wMode, static_cast<int16_t>(k), a))
+            return false;
+        if (want < 1 || want > static_cast<int32_t>(records.size()))
+            FUZZ_CHECK(a.status == END_OF_FILE);
+        else
+            FUZZ_CHECK(a.status == 0 && a.fields == records[want - 1]);
+        return true;
+    };
+    const auto total = static_cast<int32_t>(records.size());
+    if (!expect(FAE_MODE_LAST, 0, bMapped ? total : 0))
+        return false;
+    if (bMapped) {
+        for (int32_t k = total - 1; k >= 0 && k + 24 >= total; --k)
+            if (!expect(FAE_MODE_PREVIOUS, 0, k))
+                return false;
+    }
+    for (const FuzzStep& step : run.aSteps) {
+        const int32_t k = n == 0 ? step.wRecord : 1 + (step.wRecord & 0x7FFF) % n;
+        if (!expect(FAE_MODE_AT, k, k) || !expect(FAE_MODE_PREVIOUS, 0, k - 1))
+            return false;
+    }
+    if (n < 0x7FFF && !expect(FAE_MODE_AT, n + 1, n + 1))
+        return false;
+    return expect(FAE_MODE_AT, n, n) && expect(FAE_MODE_AT, 0, 0);
 }
 
 void readRun(const FuzzRun& run, Explained& why) {
@@ -126,6 +161,12 @@ void readRun(const FuzzRun& run, Explained& why) {
         if (a.status != END_OF_FILE)
             return; // a fault injected into the second reading ended it
         FUZZ_CHECK(general == records);
+
+        // The records by number are the records read in order: the last
+        // (only with the map, which counts them), the ones before it
+        // backwards, and numbers the input names.
+        if (!recordsByNumber(s, facts, records, !facts.bMayBeWide, run))
+            return;
 
         // The first record again, from the top.
         if (!bNames) {

@@ -119,6 +119,33 @@ class FindingRecords(Case):
                 r = run("show", src, "--names", "--jsonl", *args)
                 self.assertEqual(records(r), [{"record": 5, "values": {"Nummer": "5", "Text": "row 5"}}])
 
+    def test_record_and_last_where_lines_and_records_differ(self):
+        # The engine finds them by number, past rows without data and line
+        # ends inside quotes: the same records as showing them all.
+        differ = ["empty lines", "rows of empty fields", "quoted line ends", "line ends of one byte"]
+        for name, data, n_records, _, _ in [row for row in ROWS if row[0] in differ]:
+            for names in [[], ["--names"]]:
+                with self.subTest(name, names=names):
+                    src = self.file("rows.csv", b"Nummer,Text\r\n" + data + b"\r\n\r\n" + data)
+                    shown = records(run("show", src, "--jsonl", "--all", *names))
+                    self.assertEqual(len(shown), 2 * n_records + (0 if names else 1))
+                    for k, rec in enumerate(shown, 1):
+                        r = run("show", src, "--jsonl", "--record", str(k), *names)
+                        self.assertEqual(r.status, 0, r)
+                        self.assertEqual(records(r), [rec])
+                    self.assertEqual(records(run("show", src, "--jsonl", "--last", *names)),
+                                     shown[-1:])
+                    r = run("show", src, "--record", str(len(shown) + 1), *names)
+                    self.assertFailure(r, "has no record %d" % (len(shown) + 1))
+
+    def test_a_names_row_without_data(self):
+        src = self.file("empty-names.csv", b",,\r\na,1\r\n\r\nb,2\r\nc,3\r\n")
+        for args, expected in [(["--record", "1"], 1), (["--record", "3"], 3), (["--last"], 3)]:
+            with self.subTest(args=args):
+                got = records(run("show", src, "--names", "--jsonl", *args))
+                self.assertEqual([rec["record"] for rec in got], [expected])
+                self.assertEqual(list(got[0]["values"].values())[:1], [["a", "b", "c"][expected - 1]])
+
     def test_select_by_number_range_and_name(self):
         src = self.file("five.csv", dos("a,b,c,d,e\n1,2,3,4,5\n6,,8,,10\n"))
         for args, keys in [
