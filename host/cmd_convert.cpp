@@ -148,8 +148,8 @@ int runConvert(const Args& args) {
             : Encoding::dos();
     const bool bConvertOut = !outEncoding.isDos() || bLf;
     std::optional<Selection> selection;
-    if (const auto spec = parsed.value("--select"))
-        selection.emplace(*spec, kCommand);
+    if (const auto columns = parsed.value("--select"))
+        selection.emplace(*columns, kCommand);
     const InputOptions inputs = inputOptions(parsed, kCommand);
 
     const OutTarget target(out);

@@ -135,8 +135,8 @@ int runShow(const Args& args) {
     const bool bLast = parsed.has("--last");
     const bool bNames = parsed.has("--names");
     std::optional<Selection> selection;
-    if (const auto spec = parsed.value("--select"))
-        selection.emplace(*spec, kCommand);
+    if (const auto columns = parsed.value("--select"))
+        selection.emplace(*columns, kCommand);
     const InputOptions inputs = inputOptions(parsed, kCommand);
     const bool bTable = !parsed.has("--json") && !parsed.has("--jsonl");
     int nScreenColumns = 0;

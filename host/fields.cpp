@@ -56,8 +56,8 @@ int fieldNumber(const std::string& s) {
 
 } // namespace
 
-Selection::Selection(const std::string& spec, const std::string& command) : command_(command) {
-    const std::string text = platformArgumentAsUtf8(spec);
+Selection::Selection(const std::string& columns, const std::string& command) : command_(command) {
+    const std::string text = platformArgumentAsUtf8(columns);
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);

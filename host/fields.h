@@ -36,7 +36,7 @@ class FieldNames {
 class Selection {
   public:
     // Throws UsageError naming command for a list it cannot read.
-    Selection(const std::string& spec, const std::string& command);
+    Selection(const std::string& columns, const std::string& command);
     // An item is a range open at its end: the number of fields is needed.
     bool needsFieldCount() const;
     // The field numbers chosen, against the names and, when known (not 0),
