@@ -108,6 +108,79 @@ template <uint8_t kDelim, bool kBlanks>
     return x;
 }
 
+// The bits below the lowest set bit of x, which must not be 0.
+[[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
+    return (x & (0u - x)) - 1;
+}
+
+// The bytes of a window the whole-row scan looks at, some of them judged
+// by the byte before them (for bit 0 the byte before the window).
+struct RowBits {
+    uint32_t stop;   // the delimiter, CR or LF
+    uint32_t line;   // CR or LF
+    uint32_t quote;  // a double quote
+    uint32_t pair;   // a quote after a quote
+    uint32_t opener; // a quote after a byte that is neither a field end nor a quote
+    uint32_t after;  // neither a field end nor a quote, after a quote; in comma
+                     // mode also a blank after a field end
+};
+
+// What the byte before a window is.
+inline constexpr uint32_t PREV_STOP = 1;
+inline constexpr uint32_t PREV_QUOTE = 2;
+
+// The byte before the window at p, which does not start the scan.
+template <uint8_t kDelim> [[gnu::always_inline]] inline uint32_t prevOf(const uint8_t* p) {
+    const uint8_t b = p[-1];
+    return (b == kDelim || b == CR || b == LF ? PREV_STOP : 0) | (b == QUOTE ? PREV_QUOTE : 0);
+}
+
+// The row bits of a window from its raw masks and what the byte before it
+// is (PREV_STOP for the first window of a row).
+[[gnu::always_inline]] inline RowBits rowBitsOf(const RawMasks& m, uint32_t prev) {
+    const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
+    const uint32_t prevQuote = m.quote << 1 | prev >> 1;
+    return {m.stop,
+            m.line,
+            m.quote,
+            m.quote & prevQuote,
+            m.quote & ~(prevStop | prevQuote),
+            (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
+}
+
+// The row bits a window of whole rows is first looked at by: enough to
+// tell one where no row ends and no byte is odd, once the quote state is
+// known, from one that needs a closer look (rowBitsOf).
+struct QuickBits {
+    uint32_t stop;    // the delimiter, CR or LF
+    uint32_t quote;   // a double quote
+    uint32_t opener;  // RowBits::opener: odd where it opens a quoted part
+    uint32_t outside; // CR, LF and RowBits::after: a row's end or odd outside quotes
+};
+
+// The quick bits of the 16 bytes at p; reads the byte before p too.
+template <uint8_t kDelim, bool kBlanks>
+[[gnu::always_inline]] inline QuickBits sse2QuickBlock(const uint8_t* p) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
+    const auto lanes = [&](uint8_t b) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(scanBytesOf(b)));
+    };
+    const auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
+    const __m128i line = _mm_or_si128(_mm_cmpeq_epi8(x, lanes(CR)), _mm_cmpeq_epi8(x, lanes(LF)));
+    const __m128i stop = _mm_or_si128(line, _mm_cmpeq_epi8(x, lanes(kDelim)));
+    const __m128i quote = _mm_cmpeq_epi8(x, lanes(QUOTE));
+    const __m128i prevStop =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(y, lanes(CR)), _mm_cmpeq_epi8(y, lanes(LF))),
+                     _mm_cmpeq_epi8(y, lanes(kDelim)));
+    const __m128i prevQuote = _mm_cmpeq_epi8(y, lanes(QUOTE));
+    __m128i outside = _mm_or_si128(line, _mm_andnot_si128(_mm_or_si128(stop, quote), prevQuote));
+    if (kBlanks)
+        outside = _mm_or_si128(outside, _mm_and_si128(_mm_cmpeq_epi8(x, lanes(BLANK)), prevStop));
+    return {bits(stop), bits(quote),
+            bits(_mm_andnot_si128(_mm_or_si128(prevStop, prevQuote), quote)), bits(outside)};
+}
+
 // The SSE2 scanner: the default, and the only one where the processor or
 // the system offers no AVX2.
 struct Sse2Blocks {
@@ -128,57 +201,65 @@ struct Sse2Blocks {
     }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
     [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) { return prefixXor(x); }
+    // The quick bits of the window at p, which does not start the scan.
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static QuickBits quickBits(const uint8_t* p) {
+        const QuickBits lo = sse2QuickBlock<kDelim, kBlanks>(p);
+        const QuickBits hi = sse2QuickBlock<kDelim, kBlanks>(p + SCAN_BLOCK);
+        return {lo.stop | hi.stop << 16, lo.quote | hi.quote << 16, lo.opener | hi.opener << 16,
+                lo.outside | hi.outside << 16};
+    }
 };
 
-// The bits below the lowest set bit of x, which must not be 0.
-[[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
-    return (x & (0u - x)) - 1;
-}
-
-// What the masks of a window say about its fields.
-struct WindowFields {
-    uint32_t stops; // field ends: delimiters and line ends outside quoted parts
-    uint32_t lines; // the line ends among them
-    uint32_t pairs; // the second quote of each doubled quote in a quoted part
-    uint32_t text;  // bytes of field text (a doubled quote counted once)
-    uint32_t odd;   // where the masks stop following the rules (see next())
-};
-
-// The fields of consecutive windows, from a field's start on. A quote
-// outside a quoted part opens one, a quote inside closes it; a doubled
-// quote is a closing quote followed by an opening one. That is the
+// The fields of consecutive windows of whole rows, from a row's start on.
+// A quote outside a quoted part opens one, a quote inside closes it; a
+// doubled quote is a closing quote followed by an opening one. That is the
 // tokenizer's rule only where an opening quote is a field's first byte or
 // follows a closing quote, and where a closing quote is followed by a
 // field end or another quote; and in comma mode only where no field
 // starts with a blank. Every byte where that does not hold is odd: from
 // the field that holds the first odd byte on, the masks are wrong.
+//
+// With the state known, the row bits say it all: an opening quote is odd
+// when the byte before it is neither a field end nor a (closing) quote; a
+// byte outside quotes is odd when a (closing) quote or, in comma mode, a
+// blank after a field end.
 class FieldStructure {
   public:
-    // m: the window's masks; quoteParity: prefixXor(m.quote), which the
-    // scanner may work out faster than prefixXor does.
-    [[gnu::always_inline]] WindowFields next(const RawMasks& m, uint32_t quoteParity) {
-        const uint32_t inside = quoteParity ^ inQuotes_; // bit set: within a quoted part
-        const uint32_t opens = m.quote & inside;
-        const uint32_t closes = m.quote & ~inside;
-        WindowFields w;
-        w.stops = m.stop & ~inside;
-        w.lines = m.line & ~inside;
-        const uint32_t afterStop = w.stops << 1 | afterStop_;
-        const uint32_t afterClose = closes << 1 | afterClose_;
-        w.pairs = opens & afterClose;
-        w.odd = (opens & ~(afterStop | afterClose)) | (afterClose & ~(m.stop | m.quote)) |
-                (m.blank & afterStop);
-        w.text = ~(w.stops | m.quote) | w.pairs;
+    // The next window: quoteParity is prefixXor of its quotes
+    // (which the scanner may work out faster than prefixXor does). Answers
+    // the bytes inside a quoted part, the quotes that open one included.
+    [[gnu::always_inline]] uint32_t next(uint32_t quoteParity) {
+        const uint32_t inside = quoteParity ^ inQuotes_;
         inQuotes_ = static_cast<uint32_t>(static_cast<int32_t>(inside) >> 31);
-        afterStop_ = w.stops >> 31;
-        afterClose_ = closes >> 31;
-        return w;
+        return inside;
+    }
+
+    // What the row bits r of a window say once its bytes inside quotes are
+    // known.
+    // Field ends: delimiters and line ends outside quoted parts.
+    [[gnu::always_inline]] static uint32_t stops(const RowBits& r, uint32_t inside) {
+        return r.stop & ~inside;
+    }
+    // The line ends among them.
+    [[gnu::always_inline]] static uint32_t lines(const RowBits& r, uint32_t inside) {
+        return r.line & ~inside;
+    }
+    // Where the masks stop following the rules.
+    [[gnu::always_inline]] static uint32_t odd(const RowBits& r, uint32_t inside) {
+        return (r.opener & inside) | (r.after & ~inside);
+    }
+    // Where a row ends or the masks stop following the rules.
+    [[gnu::always_inline]] static uint32_t events(const QuickBits& q, uint32_t inside) {
+        return (q.opener & inside) | (q.outside & ~inside);
+    }
+    // The bytes of field text (a doubled quote counted once).
+    [[gnu::always_inline]] static uint32_t text(const RowBits& r, uint32_t inside) {
+        return ~(r.stop | r.quote) | ((r.stop | r.pair) & inside);
     }
 
   private:
-    uint32_t inQuotes_ = 0;   // all ones when a quoted part is open
-    uint32_t afterStop_ = 1;  // the first byte starts a field
-    uint32_t afterClose_ = 0; // the last byte closed a quoted part
+    uint32_t inQuotes_ = 0; // all ones when a quoted part is open
 };
 
 // The first byte in [p, end) equal to a, b or c, or end.

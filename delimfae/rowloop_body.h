@@ -180,6 +180,92 @@ template <const Rules& R, class Sink>
     return false;
 }
 
+// Whole rows measured from the masks of consecutive windows and handed to
+// a sink: the row being measured and where the next one starts.
+template <const Rules& R, class Sink> class RowScan {
+  public:
+    [[gnu::always_inline]] RowScan(TextStream& s, Sink& sink) : s_(s), sink_(sink) {}
+
+    // A window where no row ends and no byte is odd: its field ends and
+    // its bytes of text.
+    [[gnu::always_inline]] void plain(const uint8_t* base, uint32_t stops, uint32_t inside) {
+        fields_ += Blocks::popcount(stops);
+        if (text_ == 0) // the row's first text; the rows bits only then
+            text_ = FieldStructure::text(rowBitsAt(base), inside);
+    }
+
+    // A window where rows end or a byte is odd, r its row bits and inside
+    // its bytes inside quotes: the rows that end before the first odd byte
+    // go to the sink. False when the scan ends here: at the row that holds
+    // an odd byte, or where the sink stopped.
+    [[gnu::always_inline]] bool rows(const uint8_t* base, const RowBits& r, uint32_t inside) {
+        const uint32_t stops = FieldStructure::stops(r, inside);
+        const uint32_t odd = FieldStructure::odd(r, inside);
+        const uint32_t text = FieldStructure::text(r, inside);
+        // The bits of the rows not yet measured: the row lies at most one
+        // byte into the window (the pair of a line end).
+        uint32_t live = ~0u << (row_ > base ? 1 : 0);
+        const uint32_t beforeOdd = odd ? lowBitsBelow(odd) : ~0u;
+        uint32_t ends = FieldStructure::lines(r, inside) & live & beforeOdd;
+        while (ends != 0) {
+            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(ends));
+            uint32_t mine = live & (ends ^ (ends - 1)); // up to the line end
+            fields_ += Blocks::popcount(stops & mine);
+            text_ |= text & mine;
+            // CR LF and LF CR are one line end; the byte after it is at
+            // most the limit, which is valid.
+            paired_ = base[k + 1] == pairOf(base[k]);
+            if (paired_)
+                mine |= 2u << k; // (in the next window when k is 31)
+            row_ = base + k + 1 + (paired_ ? 1 : 0);
+            cut_ = true;
+            const uint32_t lNextPos = s_.lReadPos + static_cast<uint32_t>(row_ - s_.lpBufStart);
+            const bool go = sink_.row(fields_, text_ != 0, lNextPos);
+            fields_ = 0;
+            text_ = 0;
+            if (!go) {
+                stopped_ = true;
+                return false;
+            }
+            live &= ~mine;
+            ends &= live;
+        }
+        if (odd != 0)
+            return false;
+        fields_ += Blocks::popcount(stops & live);
+        text_ |= text & live;
+        return true;
+    }
+
+    // The row bits of the window at base, which does not start the scan.
+    [[gnu::always_inline]] static RowBits rowBitsAt(const uint8_t* base) {
+        return rowBitsOf(Blocks::template window<R.delim, R.commaMode>(base),
+                         prevOf<R.delim>(base));
+    }
+
+    // The stream after the rows measured: the cursor at the first byte of
+    // the row not measured. True when the sink stopped.
+    [[gnu::always_inline]] bool finish() {
+        s_.lpCursor = const_cast<uint8_t*>(row_);
+        if (cut_) {
+            s_.wLastStatus = END_OF_RECORD;
+            s_.lLastTerm = CR;
+            s_.bTermPaired = paired_ ? 1 : 0;
+        }
+        return stopped_;
+    }
+
+  private:
+    TextStream& s_;
+    Sink& sink_;
+    const uint8_t* row_ = s_.lpCursor; // the next row's first byte
+    uint32_t fields_ = 0;              // the row's field ends so far
+    uint32_t text_ = 0;                // text bytes of the row so far (only whether any)
+    bool cut_ = false;                 // a row was measured
+    bool paired_ = false;              // its line end was a pair
+    bool stopped_ = false;             // the sink asked to stop
+};
+
 // Measures whole rows from the cursor on, which stands at a row's first
 // byte, from the masks alone: the number of field ends and whether a byte
 // of text lies between them. True when the sink stopped after a row; false
@@ -188,62 +274,28 @@ template <const Rules& R, class Sink>
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickRows(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
-    const uint8_t* row = s.lpCursor; // the next row's first byte
+    const uint8_t* base = s.lpCursor;
     const uint8_t* const limit = s.lpFastEnd;
-    if (limit - row < SCAN_WINDOW)
+    if (limit - base < SCAN_WINDOW)
         return false;
-    bool cut = false;     // a row was measured
-    bool paired = false;  // its line end was a pair
-    bool stopped = false; // the sink asked to stop
-    uint32_t fields = 0;  // the row's field ends so far
-    bool text = false;    // the row holds text so far
+    RowScan<R, Sink> scan(s, sink);
     FieldStructure structure;
-    for (const uint8_t* base = row; limit - base >= SCAN_WINDOW; base += SCAN_WINDOW) {
-        const RawMasks m = Blocks::template window<R.delim, R.commaMode>(base);
-        const WindowFields w = structure.next(m, Blocks::quoteParity(m.quote));
-        // The bits of the rows not yet measured: row lies at most one byte
-        // into the window (the pair of a line end).
-        uint32_t live = ~0u << (row > base ? 1 : 0);
-        // Rows that end before the first odd byte are measured; the row
-        // that holds it goes to the general rules.
-        const uint32_t odd = w.odd & live;
-        const uint32_t beforeOdd = odd ? lowBitsBelow(odd) : ~0u;
-        uint32_t lines = w.lines & live & beforeOdd;
-        while (lines != 0) {
-            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(lines));
-            uint32_t mine = live & (lines ^ (lines - 1)); // up to the line end
-            fields += Blocks::popcount(w.stops & mine);
-            text = text || (w.text & mine) != 0;
-            // CR LF and LF CR are one line end; the byte after it is at
-            // most the limit, which is valid.
-            paired = base[k + 1] == pairOf(base[k]);
-            if (paired)
-                mine |= 2u << k; // (in the next window when k is 31)
-            row = base + k + 1 + (paired ? 1 : 0);
-            cut = true;
-            const uint32_t lNextPos = s.lReadPos + static_cast<uint32_t>(row - s.lpBufStart);
-            const bool go = sink.row(fields, text, lNextPos);
-            fields = 0;
-            text = false;
-            if (!go) {
-                stopped = true;
-                break;
-            }
-            live &= ~mine;
-            lines &= live;
-        }
-        if (stopped || odd != 0)
+    // The first window starts a row: the byte before it is not looked at.
+    const RawMasks first = Blocks::template window<R.delim, R.commaMode>(base);
+    bool go = scan.rows(base, rowBitsOf(first, PREV_STOP),
+                        structure.next(Blocks::quoteParity(first.quote)));
+    while (go) {
+        base += SCAN_WINDOW;
+        if (limit - base < SCAN_WINDOW)
             break;
-        fields += Blocks::popcount(w.stops & live);
-        text = text || (w.text & live) != 0;
+        const QuickBits q = Blocks::template quickBits<R.delim, R.commaMode>(base);
+        const uint32_t inside = structure.next(Blocks::quoteParity(q.quote));
+        if (FieldStructure::events(q, inside) == 0) [[likely]]
+            scan.plain(base, q.stop & ~inside, inside);
+        else
+            go = scan.rows(base, scan.rowBitsAt(base), inside);
     }
-    s.lpCursor = const_cast<uint8_t*>(row);
-    if (cut) {
-        s.wLastStatus = END_OF_RECORD;
-        s.lLastTerm = CR;
-        s.bTermPaired = paired ? 1 : 0;
-    }
-    return stopped;
+    return scan.finish();
 }
 
 // A whole-row sink's row, counted field by field: by the general rules, or
