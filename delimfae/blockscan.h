@@ -114,71 +114,33 @@ template <uint8_t kDelim, bool kBlanks>
 }
 
 // The bytes of a window the whole-row scan looks at, some of them judged
-// by the byte before them (for bit 0 the byte before the window).
-struct RowBits {
-    uint32_t stop;   // the delimiter, CR or LF
-    uint32_t line;   // CR or LF
-    uint32_t quote;  // a double quote
-    uint32_t pair;   // a quote after a quote
-    uint32_t opener; // a quote after a byte that is neither a field end nor a quote
-    uint32_t after;  // neither a field end nor a quote, after a quote; in comma
-                     // mode also a blank after a field end
-};
-
-// What the byte before a window is.
-inline constexpr uint32_t PREV_STOP = 1;
-inline constexpr uint32_t PREV_QUOTE = 2;
-
-// The byte before the window at p, which does not start the scan.
-template <uint8_t kDelim> [[gnu::always_inline]] inline uint32_t prevOf(const uint8_t* p) {
-    const uint8_t b = p[-1];
-    return (b == kDelim || b == CR || b == LF ? PREV_STOP : 0) | (b == QUOTE ? PREV_QUOTE : 0);
-}
-
-// The row bits of a window from its raw masks and what the byte before it
-// is (PREV_STOP for the first window of a row).
-[[gnu::always_inline]] inline RowBits rowBitsOf(const RawMasks& m, uint32_t prev) {
-    const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
-    const uint32_t prevQuote = m.quote << 1 | prev >> 1;
-    return {m.stop,
-            m.line,
-            m.quote,
-            m.quote & prevQuote,
-            m.quote & ~(prevStop | prevQuote),
-            (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
-}
-
-// The row bits a window of whole rows is first looked at by: enough to
-// tell one where no row ends and no byte is odd, once the quote state is
-// known, from one that needs a closer look (rowBitsOf).
+// by the byte before them (for bit 0 the byte before the window): enough,
+// once the quote state is known, to tell a window where no row ends and
+// no byte is odd (FieldStructure below), and to count its field ends and
+// bytes of text.
 struct QuickBits {
     uint32_t stop;    // the delimiter, CR or LF
     uint32_t quote;   // a double quote
-    uint32_t opener;  // RowBits::opener: odd where it opens a quoted part
-    uint32_t outside; // CR, LF and RowBits::after: a row's end or odd outside quotes
+    uint32_t pair;    // a quote after a quote
+    uint32_t opener;  // a quote after a byte that is neither a field end nor a quote
+    uint32_t outside; // CR and LF; a byte neither a field end nor a quote after a
+                      // quote; in comma mode also a blank after a field end
 };
 
-// The quick bits of the 16 bytes at p; reads the byte before p too.
-template <uint8_t kDelim, bool kBlanks>
-[[gnu::always_inline]] inline QuickBits sse2QuickBlock(const uint8_t* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
-    const auto lanes = [&](uint8_t b) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(scanBytesOf(b)));
-    };
-    const auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
-    const __m128i line = _mm_or_si128(_mm_cmpeq_epi8(x, lanes(CR)), _mm_cmpeq_epi8(x, lanes(LF)));
-    const __m128i stop = _mm_or_si128(line, _mm_cmpeq_epi8(x, lanes(kDelim)));
-    const __m128i quote = _mm_cmpeq_epi8(x, lanes(QUOTE));
-    const __m128i prevStop =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(y, lanes(CR)), _mm_cmpeq_epi8(y, lanes(LF))),
-                     _mm_cmpeq_epi8(y, lanes(kDelim)));
-    const __m128i prevQuote = _mm_cmpeq_epi8(y, lanes(QUOTE));
-    __m128i outside = _mm_or_si128(line, _mm_andnot_si128(_mm_or_si128(stop, quote), prevQuote));
-    if (kBlanks)
-        outside = _mm_or_si128(outside, _mm_and_si128(_mm_cmpeq_epi8(x, lanes(BLANK)), prevStop));
-    return {bits(stop), bits(quote),
-            bits(_mm_andnot_si128(_mm_or_si128(prevStop, prevQuote), quote)), bits(outside)};
+// What the byte before a window is: a field end (delimiter, CR or LF), a
+// quote.
+inline constexpr uint32_t PREV_STOP = 1;
+inline constexpr uint32_t PREV_QUOTE = 2;
+
+// The quick bits of a window from its raw masks. prev says what the byte
+// before the window is (PREV_STOP for a window whose first byte starts a
+// field) and becomes what its last byte is.
+[[gnu::always_inline]] inline QuickBits quickBitsOf(const RawMasks& m, uint32_t& prev) {
+    const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
+    const uint32_t prevQuote = m.quote << 1 | prev >> 1;
+    prev = m.stop >> 31 | (m.quote >> 31) << 1;
+    return {m.stop, m.quote, m.quote & prevQuote, m.quote & ~(prevStop | prevQuote),
+            m.line | (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
 }
 
 // The SSE2 scanner: the default, and the only one where the processor or
@@ -201,13 +163,15 @@ struct Sse2Blocks {
     }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
     [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) { return prefixXor(x); }
-    // The quick bits of the window at p, which does not start the scan.
+    // The quick bits of the window at p; prev as for quickBitsOf. Worked
+    // out from the raw masks: here each further compare costs a copy.
     template <uint8_t kDelim, bool kBlanks>
-    [[gnu::always_inline]] static QuickBits quickBits(const uint8_t* p) {
-        const QuickBits lo = sse2QuickBlock<kDelim, kBlanks>(p);
-        const QuickBits hi = sse2QuickBlock<kDelim, kBlanks>(p + SCAN_BLOCK);
-        return {lo.stop | hi.stop << 16, lo.quote | hi.quote << 16, lo.opener | hi.opener << 16,
-                lo.outside | hi.outside << 16};
+    [[gnu::always_inline]] static QuickBits quickBits(const uint8_t* p, uint32_t& prev) {
+        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
+    }
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static QuickBits firstQuickBits(const uint8_t* p, uint32_t& prev) {
+        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
     }
 };
 
@@ -220,42 +184,29 @@ struct Sse2Blocks {
 // starts with a blank. Every byte where that does not hold is odd: from
 // the field that holds the first odd byte on, the masks are wrong.
 //
-// With the state known, the row bits say it all: an opening quote is odd
+// With the state known, the quick bits say it all: an opening quote is odd
 // when the byte before it is neither a field end nor a (closing) quote; a
-// byte outside quotes is odd when a (closing) quote or, in comma mode, a
-// blank after a field end.
+// byte outside quotes is odd when it follows a (closing) quote or, in comma
+// mode, when it is a blank after a field end.
 class FieldStructure {
   public:
-    // The next window: quoteParity is prefixXor of its quotes
-    // (which the scanner may work out faster than prefixXor does). Answers
-    // the bytes inside a quoted part, the quotes that open one included.
+    // The next window: quoteParity is prefixXor of its quotes (which the
+    // scanner may work out faster than prefixXor does). Answers the bytes
+    // inside a quoted part, the quotes that open one included.
     [[gnu::always_inline]] uint32_t next(uint32_t quoteParity) {
         const uint32_t inside = quoteParity ^ inQuotes_;
         inQuotes_ = static_cast<uint32_t>(static_cast<int32_t>(inside) >> 31);
         return inside;
     }
 
-    // What the row bits r of a window say once its bytes inside quotes are
-    // known.
-    // Field ends: delimiters and line ends outside quoted parts.
-    [[gnu::always_inline]] static uint32_t stops(const RowBits& r, uint32_t inside) {
-        return r.stop & ~inside;
-    }
-    // The line ends among them.
-    [[gnu::always_inline]] static uint32_t lines(const RowBits& r, uint32_t inside) {
-        return r.line & ~inside;
-    }
-    // Where the masks stop following the rules.
-    [[gnu::always_inline]] static uint32_t odd(const RowBits& r, uint32_t inside) {
-        return (r.opener & inside) | (r.after & ~inside);
-    }
-    // Where a row ends or the masks stop following the rules.
+    // What the quick bits q of a window say once its bytes inside quotes
+    // are known. The line ends outside quoted parts and the odd bytes:
     [[gnu::always_inline]] static uint32_t events(const QuickBits& q, uint32_t inside) {
         return (q.opener & inside) | (q.outside & ~inside);
     }
     // The bytes of field text (a doubled quote counted once).
-    [[gnu::always_inline]] static uint32_t text(const RowBits& r, uint32_t inside) {
-        return ~(r.stop | r.quote) | ((r.stop | r.pair) & inside);
+    [[gnu::always_inline]] static uint32_t text(const QuickBits& q, uint32_t inside) {
+        return ~(q.stop | q.quote) | ((q.stop | q.pair) & inside);
     }
 
   private:

@@ -180,97 +180,15 @@ template <const Rules& R, class Sink>
     return false;
 }
 
-// Whole rows measured from the masks of consecutive windows and handed to
-// a sink: the row being measured and where the next one starts.
-template <const Rules& R, class Sink> class RowScan {
-  public:
-    [[gnu::always_inline]] RowScan(TextStream& s, Sink& sink) : s_(s), sink_(sink) {}
-
-    // A window where no row ends and no byte is odd: its field ends and
-    // its bytes of text.
-    [[gnu::always_inline]] void plain(const uint8_t* base, uint32_t stops, uint32_t inside) {
-        fields_ += Blocks::popcount(stops);
-        if (text_ == 0) // the row's first text; the rows bits only then
-            text_ = FieldStructure::text(rowBitsAt(base), inside);
-    }
-
-    // A window where rows end or a byte is odd, r its row bits and inside
-    // its bytes inside quotes: the rows that end before the first odd byte
-    // go to the sink. False when the scan ends here: at the row that holds
-    // an odd byte, or where the sink stopped.
-    [[gnu::always_inline]] bool rows(const uint8_t* base, const RowBits& r, uint32_t inside) {
-        const uint32_t stops = FieldStructure::stops(r, inside);
-        const uint32_t odd = FieldStructure::odd(r, inside);
-        const uint32_t text = FieldStructure::text(r, inside);
-        // The bits of the rows not yet measured: the row lies at most one
-        // byte into the window (the pair of a line end).
-        uint32_t live = ~0u << (row_ > base ? 1 : 0);
-        const uint32_t beforeOdd = odd ? lowBitsBelow(odd) : ~0u;
-        uint32_t ends = FieldStructure::lines(r, inside) & live & beforeOdd;
-        while (ends != 0) {
-            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(ends));
-            uint32_t mine = live & (ends ^ (ends - 1)); // up to the line end
-            fields_ += Blocks::popcount(stops & mine);
-            text_ |= text & mine;
-            // CR LF and LF CR are one line end; the byte after it is at
-            // most the limit, which is valid.
-            paired_ = base[k + 1] == pairOf(base[k]);
-            if (paired_)
-                mine |= 2u << k; // (in the next window when k is 31)
-            row_ = base + k + 1 + (paired_ ? 1 : 0);
-            cut_ = true;
-            const uint32_t lNextPos = s_.lReadPos + static_cast<uint32_t>(row_ - s_.lpBufStart);
-            const bool go = sink_.row(fields_, text_ != 0, lNextPos);
-            fields_ = 0;
-            text_ = 0;
-            if (!go) {
-                stopped_ = true;
-                return false;
-            }
-            live &= ~mine;
-            ends &= live;
-        }
-        if (odd != 0)
-            return false;
-        fields_ += Blocks::popcount(stops & live);
-        text_ |= text & live;
-        return true;
-    }
-
-    // The row bits of the window at base, which does not start the scan.
-    [[gnu::always_inline]] static RowBits rowBitsAt(const uint8_t* base) {
-        return rowBitsOf(Blocks::template window<R.delim, R.commaMode>(base),
-                         prevOf<R.delim>(base));
-    }
-
-    // The stream after the rows measured: the cursor at the first byte of
-    // the row not measured. True when the sink stopped.
-    [[gnu::always_inline]] bool finish() {
-        s_.lpCursor = const_cast<uint8_t*>(row_);
-        if (cut_) {
-            s_.wLastStatus = END_OF_RECORD;
-            s_.lLastTerm = CR;
-            s_.bTermPaired = paired_ ? 1 : 0;
-        }
-        return stopped_;
-    }
-
-  private:
-    TextStream& s_;
-    Sink& sink_;
-    const uint8_t* row_ = s_.lpCursor; // the next row's first byte
-    uint32_t fields_ = 0;              // the row's field ends so far
-    uint32_t text_ = 0;                // text bytes of the row so far (only whether any)
-    bool cut_ = false;                 // a row was measured
-    bool paired_ = false;              // its line end was a pair
-    bool stopped_ = false;             // the sink asked to stop
-};
-
 // Measures whole rows from the cursor on, which stands at a row's first
 // byte, from the masks alone: the number of field ends and whether a byte
 // of text lies between them. True when the sink stopped after a row; false
 // when the general rules must take the next row, the cursor standing at
 // its first byte.
+//
+// Most windows hold no line end and no odd byte: one test of their quick
+// bits tells them, and they only add to the row's counts. Where the test
+// fails, each such byte in turn ends a row or the scan.
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickRows(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
@@ -278,24 +196,76 @@ template <const Rules& R, class Sink>
     const uint8_t* const limit = s.lpFastEnd;
     if (limit - base < SCAN_WINDOW)
         return false;
-    RowScan<R, Sink> scan(s, sink);
+    const uint8_t* row = base; // the next row's first byte
+    uint32_t fields = 0;       // the row's field ends so far
+    uint32_t text = 0;         // text bytes of the row so far (only whether any)
+    bool cut = false;          // a row was measured
+    bool paired = false;       // its line end was a pair
+    bool stopped = false;      // the sink asked to stop
     FieldStructure structure;
     // The first window starts a row: the byte before it is not looked at.
-    const RawMasks first = Blocks::template window<R.delim, R.commaMode>(base);
-    bool go = scan.rows(base, rowBitsOf(first, PREV_STOP),
-                        structure.next(Blocks::quoteParity(first.quote)));
-    while (go) {
+    uint32_t prev = PREV_STOP;
+    QuickBits q = Blocks::template firstQuickBits<R.delim, R.commaMode>(base, prev);
+    for (;;) {
+        const uint32_t inside = structure.next(Blocks::quoteParity(q.quote));
+        const uint32_t stops = q.stop & ~inside;
+        uint32_t events = FieldStructure::events(q, inside);
+        if (events == 0) [[likely]] {
+            fields += Blocks::popcount(stops);
+            if (text == 0) // mostly known after the row's first bytes
+                text = FieldStructure::text(q, inside);
+        } else {
+            // The bits of the rows not yet measured: the row lies at most
+            // one byte into the window (the pair of a line end).
+            uint32_t live = ~0u << (row > base ? 1 : 0);
+            const uint32_t textBits = FieldStructure::text(q, inside);
+            events &= live;
+            bool odd = false;
+            while (events != 0) {
+                const uint32_t k = static_cast<uint32_t>(__builtin_ctz(events));
+                const uint8_t b = base[k];
+                if (b != CR && b != LF) {
+                    odd = true; // the row that holds it goes to the general rules
+                    break;
+                }
+                uint32_t mine = live & ((2u << k) - 1); // up to the line end
+                fields += Blocks::popcount(stops & mine);
+                text |= textBits & mine;
+                // CR LF and LF CR are one line end; the byte after it is at
+                // most the limit, which is valid.
+                paired = base[k + 1] == pairOf(b);
+                if (paired)
+                    mine |= 2u << k; // (in the next window when k is 31)
+                row = base + k + 1 + (paired ? 1 : 0);
+                cut = true;
+                const uint32_t lNextPos = s.lReadPos + static_cast<uint32_t>(row - s.lpBufStart);
+                const bool go = sink.row(fields, text != 0, lNextPos);
+                fields = 0;
+                text = 0;
+                if (!go) {
+                    stopped = true;
+                    break;
+                }
+                live &= ~mine;
+                events &= live;
+            }
+            if (odd || stopped)
+                break;
+            fields += Blocks::popcount(stops & live);
+            text |= textBits & live;
+        }
         base += SCAN_WINDOW;
         if (limit - base < SCAN_WINDOW)
             break;
-        const QuickBits q = Blocks::template quickBits<R.delim, R.commaMode>(base);
-        const uint32_t inside = structure.next(Blocks::quoteParity(q.quote));
-        if (FieldStructure::events(q, inside) == 0) [[likely]]
-            scan.plain(base, q.stop & ~inside, inside);
-        else
-            go = scan.rows(base, scan.rowBitsAt(base), inside);
+        q = Blocks::template quickBits<R.delim, R.commaMode>(base, prev);
     }
-    return scan.finish();
+    s.lpCursor = const_cast<uint8_t*>(row);
+    if (cut) {
+        s.wLastStatus = END_OF_RECORD;
+        s.lLastTerm = CR;
+        s.bTermPaired = paired ? 1 : 0;
+    }
+    return stopped;
 }
 
 // A whole-row sink's row, counted field by field: by the general rules, or
