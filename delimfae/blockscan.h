@@ -121,7 +121,6 @@ template <uint8_t kDelim, bool kBlanks>
 struct QuickBits {
     uint32_t stop;    // the delimiter, CR or LF
     uint32_t quote;   // a double quote
-    uint32_t pair;    // a quote after a quote
     uint32_t opener;  // a quote after a byte that is neither a field end nor a quote
     uint32_t outside; // CR and LF; a byte neither a field end nor a quote after a
                       // quote; in comma mode also a blank after a field end
@@ -139,7 +138,7 @@ inline constexpr uint32_t PREV_QUOTE = 2;
     const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
     const uint32_t prevQuote = m.quote << 1 | prev >> 1;
     prev = m.stop >> 31 | (m.quote >> 31) << 1;
-    return {m.stop, m.quote, m.quote & prevQuote, m.quote & ~(prevStop | prevQuote),
+    return {m.stop, m.quote, m.quote & ~(prevStop | prevQuote),
             m.line | (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
 }
 
@@ -204,9 +203,11 @@ class FieldStructure {
     [[gnu::always_inline]] static uint32_t events(const QuickBits& q, uint32_t inside) {
         return (q.opener & inside) | (q.outside & ~inside);
     }
-    // The bytes of field text (a doubled quote counted once).
-    [[gnu::always_inline]] static uint32_t text(const QuickBits& q, uint32_t inside) {
-        return ~(q.stop | q.quote) | ((q.stop | q.pair) & inside);
+    // The bytes of field text (a doubled quote counted once); pairs: the
+    // quotes that follow a quote.
+    [[gnu::always_inline]] static uint32_t text(const QuickBits& q, uint32_t inside,
+                                                uint32_t pairs) {
+        return ~(q.stop | q.quote) | ((q.stop | pairs) & inside);
     }
 
   private:

@@ -113,7 +113,7 @@ struct Blocks {
         if (kBlanks)
             outside = _mm256_or_si256(
                 outside, _mm256_and_si256(_mm256_cmpeq_epi8(x, lanes(BLANK)), prevStop));
-        return {bits(stop), bits(quote), bits(_mm256_and_si256(quote, prevQuote)),
+        return {bits(stop), bits(quote),
                 bits(_mm256_andnot_si256(_mm256_or_si256(prevStop, prevQuote), quote)),
                 bits(outside)};
     }

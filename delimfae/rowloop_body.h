@@ -189,10 +189,20 @@ template <const Rules& R, class Sink>
 // Most windows hold no line end and no odd byte: one test of their quick
 // bits tells them, and they only add to the row's counts. Where the test
 // fails, each such byte in turn ends a row or the scan.
+// The quotes that follow a quote in the window at base; start is the
+// scan's first window, where the byte before does not count. Looked at
+// only where a row's text is in question.
+[[gnu::always_inline]] inline uint32_t quotePairs(const uint8_t* base, const uint8_t* start) {
+    const uint32_t q = Blocks::quoteBits(base);
+    const uint32_t before = base != start && base[-1] == QUOTE ? 1u : 0u;
+    return q & (q << 1 | before);
+}
+
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickRows(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
-    const uint8_t* base = s.lpCursor;
+    const uint8_t* const start = s.lpCursor;
+    const uint8_t* base = start;
     const uint8_t* const limit = s.lpFastEnd;
     if (limit - base < SCAN_WINDOW)
         return false;
@@ -213,12 +223,12 @@ template <const Rules& R, class Sink>
         if (events == 0) [[likely]] {
             fields += Blocks::popcount(stops);
             if (text == 0) // mostly known after the row's first bytes
-                text = FieldStructure::text(q, inside);
+                text = FieldStructure::text(q, inside, quotePairs(base, start));
         } else {
             // The bits of the rows not yet measured: the row lies at most
             // one byte into the window (the pair of a line end).
             uint32_t live = ~0u << (row > base ? 1 : 0);
-            const uint32_t textBits = FieldStructure::text(q, inside);
+            const uint32_t textBits = FieldStructure::text(q, inside, quotePairs(base, start));
             events &= live;
             bool odd = false;
             while (events != 0) {
