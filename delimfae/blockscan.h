@@ -108,6 +108,40 @@ template <uint8_t kDelim, bool kBlanks>
     return x;
 }
 
+// The bits below the lowest set bit of x, which must not be 0.
+[[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
+    return (x & (0u - x)) - 1;
+}
+
+// The bytes of a window the whole-row scan looks at, some of them judged
+// by the byte before them (for bit 0 the byte before the window): enough,
+// once the quote state is known, to tell a window where no row ends and
+// no byte is odd (FieldStructure below), and to count its field ends and
+// bytes of text.
+struct QuickBits {
+    uint32_t stop;    // the delimiter, CR or LF
+    uint32_t quote;   // a double quote
+    uint32_t opener;  // a quote after a byte that is neither a field end nor a quote
+    uint32_t outside; // CR and LF; a byte neither a field end nor a quote after a
+                      // quote; in comma mode also a blank after a field end
+};
+
+// What the byte before a window is: a field end (delimiter, CR or LF), a
+// quote.
+inline constexpr uint32_t PREV_STOP = 1;
+inline constexpr uint32_t PREV_QUOTE = 2;
+
+// The quick bits of a window from its raw masks. prev says what the byte
+// before the window is (PREV_STOP for a window whose first byte starts a
+// field) and becomes what its last byte is.
+[[gnu::always_inline]] inline QuickBits quickBitsOf(const RawMasks& m, uint32_t& prev) {
+    const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
+    const uint32_t prevQuote = m.quote << 1 | prev >> 1;
+    prev = m.stop >> 31 | (m.quote >> 31) << 1;
+    return {m.stop, m.quote, m.quote & ~(prevStop | prevQuote),
+            m.line | (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
+}
+
 // The SSE2 scanner: the default, and the only one where the processor or
 // the system offers no AVX2.
 struct Sse2Blocks {
@@ -128,57 +162,56 @@ struct Sse2Blocks {
     }
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
     [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) { return prefixXor(x); }
+    // The quick bits of the window at p; prev as for quickBitsOf. Worked
+    // out from the raw masks: here each further compare costs a copy.
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static QuickBits quickBits(const uint8_t* p, uint32_t& prev) {
+        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
+    }
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static QuickBits firstQuickBits(const uint8_t* p, uint32_t& prev) {
+        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
+    }
 };
 
-// The bits below the lowest set bit of x, which must not be 0.
-[[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
-    return (x & (0u - x)) - 1;
-}
-
-// What the masks of a window say about its fields.
-struct WindowFields {
-    uint32_t stops; // field ends: delimiters and line ends outside quoted parts
-    uint32_t lines; // the line ends among them
-    uint32_t pairs; // the second quote of each doubled quote in a quoted part
-    uint32_t text;  // bytes of field text (a doubled quote counted once)
-    uint32_t odd;   // where the masks stop following the rules (see next())
-};
-
-// The fields of consecutive windows, from a field's start on. A quote
-// outside a quoted part opens one, a quote inside closes it; a doubled
-// quote is a closing quote followed by an opening one. That is the
+// The fields of consecutive windows of whole rows, from a row's start on.
+// A quote outside a quoted part opens one, a quote inside closes it; a
+// doubled quote is a closing quote followed by an opening one. That is the
 // tokenizer's rule only where an opening quote is a field's first byte or
 // follows a closing quote, and where a closing quote is followed by a
 // field end or another quote; and in comma mode only where no field
 // starts with a blank. Every byte where that does not hold is odd: from
 // the field that holds the first odd byte on, the masks are wrong.
+//
+// With the state known, the quick bits say it all: an opening quote is odd
+// when the byte before it is neither a field end nor a (closing) quote; a
+// byte outside quotes is odd when it follows a (closing) quote or, in comma
+// mode, when it is a blank after a field end.
 class FieldStructure {
   public:
-    // m: the window's masks; quoteParity: prefixXor(m.quote), which the
-    // scanner may work out faster than prefixXor does.
-    [[gnu::always_inline]] WindowFields next(const RawMasks& m, uint32_t quoteParity) {
-        const uint32_t inside = quoteParity ^ inQuotes_; // bit set: within a quoted part
-        const uint32_t opens = m.quote & inside;
-        const uint32_t closes = m.quote & ~inside;
-        WindowFields w;
-        w.stops = m.stop & ~inside;
-        w.lines = m.line & ~inside;
-        const uint32_t afterStop = w.stops << 1 | afterStop_;
-        const uint32_t afterClose = closes << 1 | afterClose_;
-        w.pairs = opens & afterClose;
-        w.odd = (opens & ~(afterStop | afterClose)) | (afterClose & ~(m.stop | m.quote)) |
-                (m.blank & afterStop);
-        w.text = ~(w.stops | m.quote) | w.pairs;
+    // The next window: quoteParity is prefixXor of its quotes (which the
+    // scanner may work out faster than prefixXor does). Answers the bytes
+    // inside a quoted part, the quotes that open one included.
+    [[gnu::always_inline]] uint32_t next(uint32_t quoteParity) {
+        const uint32_t inside = quoteParity ^ inQuotes_;
         inQuotes_ = static_cast<uint32_t>(static_cast<int32_t>(inside) >> 31);
-        afterStop_ = w.stops >> 31;
-        afterClose_ = closes >> 31;
-        return w;
+        return inside;
+    }
+
+    // What the quick bits q of a window say once its bytes inside quotes
+    // are known. The line ends outside quoted parts and the odd bytes:
+    [[gnu::always_inline]] static uint32_t events(const QuickBits& q, uint32_t inside) {
+        return (q.opener & inside) | (q.outside & ~inside);
+    }
+    // The bytes of field text (a doubled quote counted once); pairs: the
+    // quotes that follow a quote.
+    [[gnu::always_inline]] static uint32_t text(const QuickBits& q, uint32_t inside,
+                                                uint32_t pairs) {
+        return ~(q.stop | q.quote) | ((q.stop | pairs) & inside);
     }
 
   private:
-    uint32_t inQuotes_ = 0;   // all ones when a quoted part is open
-    uint32_t afterStop_ = 1;  // the first byte starts a field
-    uint32_t afterClose_ = 0; // the last byte closed a quoted part
+    uint32_t inQuotes_ = 0; // all ones when a quoted part is open
 };
 
 // The first byte in [p, end) equal to a, b or c, or end.

@@ -91,6 +91,38 @@ struct Blocks {
     [[gnu::always_inline]] static uint32_t popcount(uint32_t x) {
         return static_cast<uint32_t>(__builtin_popcount(x));
     }
+    // The quick bits of the window at p, which does not start the scan,
+    // judged with the byte before it loaded and compared as well; prev is
+    // not needed.
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static QuickBits quickBits(const uint8_t* p, uint32_t&) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+        const auto lanes = [&](uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); };
+        const auto bits = [](__m256i m) { return static_cast<uint32_t>(_mm256_movemask_epi8(m)); };
+        const __m256i line =
+            _mm256_or_si256(_mm256_cmpeq_epi8(x, lanes(CR)), _mm256_cmpeq_epi8(x, lanes(LF)));
+        const __m256i stop = _mm256_or_si256(line, _mm256_cmpeq_epi8(x, lanes(kDelim)));
+        const __m256i quote = _mm256_cmpeq_epi8(x, lanes(QUOTE));
+        const __m256i prevStop = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(y, lanes(CR)), _mm256_cmpeq_epi8(y, lanes(LF))),
+            _mm256_cmpeq_epi8(y, lanes(kDelim)));
+        const __m256i prevQuote = _mm256_cmpeq_epi8(y, lanes(QUOTE));
+        __m256i outside =
+            _mm256_or_si256(line, _mm256_andnot_si256(_mm256_or_si256(stop, quote), prevQuote));
+        if (kBlanks)
+            outside = _mm256_or_si256(
+                outside, _mm256_and_si256(_mm256_cmpeq_epi8(x, lanes(BLANK)), prevStop));
+        return {bits(stop), bits(quote),
+                bits(_mm256_andnot_si256(_mm256_or_si256(prevStop, prevQuote), quote)),
+                bits(outside)};
+    }
+    // The quick bits of the first window of a scan, whose first byte starts
+    // a field: the byte before it is not read.
+    template <uint8_t kDelim, bool kBlanks>
+    [[gnu::always_inline]] static QuickBits firstQuickBits(const uint8_t* p, uint32_t& prev) {
+        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
+    }
     // prefixXor by a carry-less multiplication with all ones.
     [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) {
         const __m128i product =

@@ -185,57 +185,89 @@ template <const Rules& R, class Sink>
 // of text lies between them. True when the sink stopped after a row; false
 // when the general rules must take the next row, the cursor standing at
 // its first byte.
+//
+// Most windows hold no line end and no odd byte: one test of their quick
+// bits tells them, and they only add to the row's counts. Where the test
+// fails, each such byte in turn ends a row or the scan.
+// The quotes that follow a quote in the window at base; start is the
+// scan's first window, where the byte before does not count. Looked at
+// only where a row's text is in question.
+[[gnu::always_inline]] inline uint32_t quotePairs(const uint8_t* base, const uint8_t* start) {
+    const uint32_t q = Blocks::quoteBits(base);
+    const uint32_t before = base != start && base[-1] == QUOTE ? 1u : 0u;
+    return q & (q << 1 | before);
+}
+
 template <const Rules& R, class Sink>
 [[gnu::always_inline]] inline bool quickRows(FaeContext& ctx, Sink& sink) {
     TextStream& s = ctx.stream;
-    const uint8_t* row = s.lpCursor; // the next row's first byte
+    const uint8_t* const start = s.lpCursor;
+    const uint8_t* base = start;
     const uint8_t* const limit = s.lpFastEnd;
-    if (limit - row < SCAN_WINDOW)
+    if (limit - base < SCAN_WINDOW)
         return false;
-    bool cut = false;     // a row was measured
-    bool paired = false;  // its line end was a pair
-    bool stopped = false; // the sink asked to stop
-    uint32_t fields = 0;  // the row's field ends so far
-    bool text = false;    // the row holds text so far
+    const uint8_t* row = base; // the next row's first byte
+    uint32_t fields = 0;       // the row's field ends so far
+    uint32_t text = 0;         // text bytes of the row so far (only whether any)
+    bool cut = false;          // a row was measured
+    bool paired = false;       // its line end was a pair
+    bool stopped = false;      // the sink asked to stop
     FieldStructure structure;
-    for (const uint8_t* base = row; limit - base >= SCAN_WINDOW; base += SCAN_WINDOW) {
-        const RawMasks m = Blocks::template window<R.delim, R.commaMode>(base);
-        const WindowFields w = structure.next(m, Blocks::quoteParity(m.quote));
-        // The bits of the rows not yet measured: row lies at most one byte
-        // into the window (the pair of a line end).
-        uint32_t live = ~0u << (row > base ? 1 : 0);
-        // Rows that end before the first odd byte are measured; the row
-        // that holds it goes to the general rules.
-        const uint32_t odd = w.odd & live;
-        const uint32_t beforeOdd = odd ? lowBitsBelow(odd) : ~0u;
-        uint32_t lines = w.lines & live & beforeOdd;
-        while (lines != 0) {
-            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(lines));
-            uint32_t mine = live & (lines ^ (lines - 1)); // up to the line end
-            fields += Blocks::popcount(w.stops & mine);
-            text = text || (w.text & mine) != 0;
-            // CR LF and LF CR are one line end; the byte after it is at
-            // most the limit, which is valid.
-            paired = base[k + 1] == pairOf(base[k]);
-            if (paired)
-                mine |= 2u << k; // (in the next window when k is 31)
-            row = base + k + 1 + (paired ? 1 : 0);
-            cut = true;
-            const uint32_t lNextPos = s.lReadPos + static_cast<uint32_t>(row - s.lpBufStart);
-            const bool go = sink.row(fields, text, lNextPos);
-            fields = 0;
-            text = false;
-            if (!go) {
-                stopped = true;
-                break;
+    // The first window starts a row: the byte before it is not looked at.
+    uint32_t prev = PREV_STOP;
+    QuickBits q = Blocks::template firstQuickBits<R.delim, R.commaMode>(base, prev);
+    for (;;) {
+        const uint32_t inside = structure.next(Blocks::quoteParity(q.quote));
+        const uint32_t stops = q.stop & ~inside;
+        uint32_t events = FieldStructure::events(q, inside);
+        if (events == 0) [[likely]] {
+            fields += Blocks::popcount(stops);
+            if (text == 0) // mostly known after the row's first bytes
+                text = FieldStructure::text(q, inside, quotePairs(base, start));
+        } else {
+            // The bits of the rows not yet measured: the row lies at most
+            // one byte into the window (the pair of a line end).
+            uint32_t live = ~0u << (row > base ? 1 : 0);
+            const uint32_t textBits = FieldStructure::text(q, inside, quotePairs(base, start));
+            events &= live;
+            bool odd = false;
+            while (events != 0) {
+                const uint32_t k = static_cast<uint32_t>(__builtin_ctz(events));
+                const uint8_t b = base[k];
+                if (b != CR && b != LF) {
+                    odd = true; // the row that holds it goes to the general rules
+                    break;
+                }
+                uint32_t mine = live & ((2u << k) - 1); // up to the line end
+                fields += Blocks::popcount(stops & mine);
+                text |= textBits & mine;
+                // CR LF and LF CR are one line end; the byte after it is at
+                // most the limit, which is valid.
+                paired = base[k + 1] == pairOf(b);
+                if (paired)
+                    mine |= 2u << k; // (in the next window when k is 31)
+                row = base + k + 1 + (paired ? 1 : 0);
+                cut = true;
+                const uint32_t lNextPos = s.lReadPos + static_cast<uint32_t>(row - s.lpBufStart);
+                const bool go = sink.row(fields, text != 0, lNextPos);
+                fields = 0;
+                text = 0;
+                if (!go) {
+                    stopped = true;
+                    break;
+                }
+                live &= ~mine;
+                events &= live;
             }
-            live &= ~mine;
-            lines &= live;
+            if (odd || stopped)
+                break;
+            fields += Blocks::popcount(stops & live);
+            text |= textBits & live;
         }
-        if (stopped || odd != 0)
+        base += SCAN_WINDOW;
+        if (limit - base < SCAN_WINDOW)
             break;
-        fields += Blocks::popcount(w.stops & live);
-        text = text || (w.text & live) != 0;
+        q = Blocks::template quickBits<R.delim, R.commaMode>(base, prev);
     }
     s.lpCursor = const_cast<uint8_t*>(row);
     if (cut) {

@@ -204,6 +204,20 @@ TEST(ReferenceReader, FieldsAtEveryOffsetBeforeTheRefillPoint) {
     });
 }
 
+TEST(ReferenceReader, RowsWhoseOnlyTextIsQuotedAtEveryOffsetOfTheWindows) {
+    forEachAnsiCodePage([](unsigned) {
+        // Rows whose text is only a doubled quote, a quoted delimiter or a
+        // quoted line end, or that hold none at all, each moved a byte at a
+        // time over the 32-byte steps the rows are measured in.
+        for (size_t pad = 0; pad < 70; ++pad) {
+            SCOPED_TRACE(pad);
+            std::string bytes = "h1,h2\r\n" + std::string(pad, 'p') + "\r\n";
+            bytes += "\"\"\"\",,\"\"\r\n,\"\"\"\"\r\n\"\"\r\n\",\"\r\n\"\r\n\"\n\r,,\r\nk\r\n";
+            expectSameAsReference(bytes, ',');
+        }
+    });
+}
+
 TEST(ReferenceReader, LastLineWithoutLineEndInALaterBuffer) {
     forEachAnsiCodePage([](unsigned) {
         // Behind the end of the last read the buffer still holds
