@@ -59,11 +59,6 @@ void cpuSeconds(double& user, double& sys) {
     sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) * 1e-6;
 }
 
-int failed(const char* step, int16_t status) {
-    std::printf("error=%s status=%d\n", step, status);
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -38,11 +38,6 @@ int16_t FAE_CALL receiveFieldInfo(FieldInfo* lpInfo) {
     return 0;
 }
 
-int failed(const char* step, int16_t status) {
-    std::printf("error=%s status=%d\n", step, status);
-    return 1;
-}
-
 int importFile(int, char** argv) {
     EngineApi api;
     std::string why;
@@ -51,27 +46,19 @@ int importFile(int, char** argv) {
         return 1;
     }
 
-    FaeInstance inst{};
-    inst.lFaeId = 1;
-    FileSpec fileSpec{};
-    fileSpec.lFormat = FAE_FORMAT_CSVD;
-    fileSpec.lpszFileName = argv[2];
-    MapInfo map{};
+    FaeInstance inst;
+    FileSpec fileSpec;
+    MapInfo map;
     RecordRequest request{};
     request.lpfnReceiveField = receiveField;
     request.wMode = FAE_MODE_NEXT;
 
     const int64_t allocStart = allocationCalls();
     const double start = nowSeconds();
-    int16_t st = api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_READ);
+    const char* step = "";
+    int16_t st = mapFile(api, inst, fileSpec, argv[2], receiveFieldInfo, map, step);
     if (st != FAE_OK)
-        return failed("initializeFAE", st);
-    if ((st = api.openFileForMap(&inst, &fileSpec)) != FAE_OK)
-        return failed("openFileForMapFAE", st);
-    if ((st = api.getMapInfo(&inst, receiveFieldInfo, &map)) != FAE_OK)
-        return failed("getMapInfoFAE", st);
-    if ((st = api.closeFile(&inst, 0, 0)) != FAE_OK)
-        return failed("closeFileFAE", st);
+        return failed(step, st);
     const double mapped = nowSeconds();
     const int64_t allocMapped = allocationCalls();
 

@@ -39,11 +39,6 @@ int16_t FAE_CALL receiveFieldInfo(FieldInfo*) {
     return 0;
 }
 
-int failed(const char* step, int16_t status) {
-    std::printf("error=%s status=%d\n", step, status);
-    return 1;
-}
-
 // The median and the largest of the times, in microseconds.
 struct Spread {
     double median;
@@ -62,25 +57,17 @@ int randomAccess(int, char** argv) {
         std::printf("error=load reason=\"%s\"\n", why.c_str());
         return 1;
     }
-    FaeInstance inst{};
-    inst.lFaeId = 1;
-    FileSpec fileSpec{};
-    fileSpec.lFormat = FAE_FORMAT_CSVD;
-    fileSpec.lpszFileName = argv[2];
-    MapInfo map{};
+    FaeInstance inst;
+    FileSpec fileSpec;
+    MapInfo map;
     RecordRequest request{};
     request.lpfnReceiveField = receiveField;
 
     const double start = nowSeconds();
-    int16_t st = api.initialize(&inst, &fileSpec, 0, FAE_DIRECTION_READ);
+    const char* step = "";
+    int16_t st = mapFile(api, inst, fileSpec, argv[2], receiveFieldInfo, map, step);
     if (st != FAE_OK)
-        return failed("initializeFAE", st);
-    if ((st = api.openFileForMap(&inst, &fileSpec)) != FAE_OK)
-        return failed("openFileForMapFAE", st);
-    if ((st = api.getMapInfo(&inst, receiveFieldInfo, &map)) != FAE_OK)
-        return failed("getMapInfoFAE", st);
-    if ((st = api.closeFile(&inst, 0, 0)) != FAE_OK)
-        return failed("closeFileFAE", st);
+        return failed(step, st);
     if ((st = api.openFile(&inst, &fileSpec, 0)) != FAE_OK)
         return failed("openFileFAE", st);
     request.wMode = FAE_MODE_NEXT;
