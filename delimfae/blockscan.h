@@ -108,11 +108,6 @@ template <uint8_t kDelim, bool kBlanks>
     return x;
 }
 
-// The bits below the lowest set bit of x, which must not be 0.
-[[gnu::always_inline]] inline uint32_t lowBitsBelow(uint32_t x) {
-    return (x & (0u - x)) - 1;
-}
-
 // The bytes of a window the whole-row scan looks at, some of them judged
 // by the byte before them (for bit 0 the byte before the window): enough,
 // once the quote state is known, to tell a window where no row ends and
@@ -136,8 +131,8 @@ inline constexpr uint32_t PREV_QUOTE = 2;
 // field) and becomes what its last byte is.
 [[gnu::always_inline]] inline QuickBits quickBitsOf(const RawMasks& m, uint32_t& prev) {
     const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
-    const uint32_t prevQuote = m.quote << 1 | prev >> 1;
-    prev = m.stop >> 31 | (m.quote >> 31) << 1;
+    const uint32_t prevQuote = m.quote << 1 | (prev & PREV_QUOTE) >> 1;
+    prev = (m.stop >> 31) * PREV_STOP | (m.quote >> 31) * PREV_QUOTE;
     return {m.stop, m.quote, m.quote & ~(prevStop | prevQuote),
             m.line | (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
 }
