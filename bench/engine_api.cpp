@@ -13,15 +13,15 @@ void* findExport(void* module, const char* name) {
 
 } // namespace
 
-bool loadEngine(const char* path, EngineApi& api, std::string& error) {
+bool loadEngine(const char* path, EngineApi& api) {
     void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!module) {
         const char* why = dlerror();
-        error = why ? why : "dlopen failed";
+        std::printf("error=load reason=\"%s\"\n", why ? why : "dlopen failed");
         return false;
     }
     if (const char* missing = faeResolveExports(&api, findExport, module)) {
-        error = std::string("export missing: ") + missing;
+        std::printf("error=load reason=\"export missing: %s\"\n", missing);
         return false;
     }
     return true;

@@ -4,13 +4,12 @@
 
 #include "sepatext/faehost.h"
 
-#include <string>
-
 struct EngineApi : FaeExports {};
 
 // Loads the module at path and resolves the exports by their upper-case
-// names. On failure returns false with the reason in error.
-bool loadEngine(const char* path, EngineApi& api, std::string& error);
+// names. On failure prints the reason as the bench programs' result line
+// and returns false.
+bool loadEngine(const char* path, EngineApi& api);
 
 // Prints the step that failed and its status as the bench programs' result
 // line; returns the programs' exit code for it.

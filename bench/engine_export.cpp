@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,10 +70,8 @@ int main(int argc, char** argv) {
     }
     EngineApi api;
     std::string why;
-    if (!loadEngine(argv[1], api, why)) {
-        std::printf("error=load reason=\"%s\"\n", why.c_str());
+    if (!loadEngine(argv[1], api))
         return 1;
-    }
     Pool pool;
     if (!loadPool(argv[2], pool, why)) {
         std::printf("error=pool reason=\"%s\"\n", why.c_str());

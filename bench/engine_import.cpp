@@ -15,7 +15,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <string>
 
 namespace {
 
@@ -40,11 +39,8 @@ int16_t FAE_CALL receiveFieldInfo(FieldInfo* lpInfo) {
 
 int importFile(int, char** argv) {
     EngineApi api;
-    std::string why;
-    if (!loadEngine(argv[1], api, why)) {
-        std::printf("error=load reason=\"%s\"\n", why.c_str());
+    if (!loadEngine(argv[1], api))
         return 1;
-    }
 
     FaeInstance inst;
     FileSpec fileSpec;

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace {
@@ -52,11 +51,8 @@ Spread spreadOf(std::vector<double> seconds) {
 
 int randomAccess(int, char** argv) {
     EngineApi api;
-    std::string why;
-    if (!loadEngine(argv[1], api, why)) {
-        std::printf("error=load reason=\"%s\"\n", why.c_str());
+    if (!loadEngine(argv[1], api))
         return 1;
-    }
     FaeInstance inst;
     FileSpec fileSpec;
     MapInfo map;
