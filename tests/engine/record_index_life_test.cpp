@@ -220,12 +220,24 @@ TEST(RecordIndexLife, MemoryForTheIndexThatCannotBeHad) {
     const std::string bytes = records("a", 30000);
     const Rows rows = rowsOf(bytes);
     ASSERT_GT(rows.size(), 200u);
-    auto expectMemoryReport = [] {
+    // Runs call with the next allocation failing: it answers memFullErr,
+    // with one report of the index's line; then memory is there again.
+    auto withoutMemory = [](auto call) {
+        InjectedFault fault;
+        fault.arm(PLATFORM_FAULT_ALLOC, 1, ERR_NOT_ENOUGH_MEMORY);
+        clearReports();
+        QuietDialogs quiet;
+        call();
         const auto reports = takeReports();
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].report.lKind, 2);
         EXPECT_EQ(reports[0].report.lStatus, memFullErr);
         EXPECT_EQ(reports[0].report.lSourceLine, LINE_INDEX_MEMORY);
+        platformTestClearFaults();
+    };
+    auto expectNoRecord = [](const RecordResult& failed) {
+        EXPECT_EQ(failed.status, memFullErr);
+        EXPECT_TRUE(failed.fields.empty());
     };
     TempFile f(bytes);
     {
@@ -233,13 +245,7 @@ TEST(RecordIndexLife, MemoryForTheIndexThatCannotBeHad) {
         EngineHost host(f.path(), FAE_FORMAT_CSVD);
         ASSERT_EQ(host.initialize(), 0);
         ASSERT_EQ(host.openForMap(), 0);
-        InjectedFault fault;
-        fault.arm(PLATFORM_FAULT_ALLOC, 1, ERR_NOT_ENOUGH_MEMORY);
-        clearReports();
-        QuietDialogs quiet;
-        EXPECT_EQ(host.mapInfo(false), memFullErr);
-        expectMemoryReport();
-        platformTestClearFaults();
+        withoutMemory([&] { EXPECT_EQ(host.mapInfo(false), memFullErr); });
         ASSERT_EQ(host.mapInfo(false), 0);
         ASSERT_EQ(host.close(), 0);
         ASSERT_EQ(host.open(), 0);
@@ -253,15 +259,7 @@ TEST(RecordIndexLife, MemoryForTheIndexThatCannotBeHad) {
         Rows read;
         for (int i = 0; i < 63; ++i)
             read.push_back(host.record(FAE_MODE_NEXT).str());
-        InjectedFault fault;
-        fault.arm(PLATFORM_FAULT_ALLOC, 1, ERR_NOT_ENOUGH_MEMORY);
-        clearReports();
-        QuietDialogs quiet;
-        const RecordResult failed = host.record(FAE_MODE_NEXT);
-        EXPECT_EQ(failed.status, memFullErr);
-        EXPECT_TRUE(failed.fields.empty());
-        expectMemoryReport();
-        platformTestClearFaults();
+        withoutMemory([&] { expectNoRecord(host.record(FAE_MODE_NEXT)); });
         const Rows rest = host.readRest();
         read.insert(read.end(), rest.begin(), rest.end());
         EXPECT_EQ(read, rows) << "the record that failed comes next";
@@ -271,15 +269,7 @@ TEST(RecordIndexLife, MemoryForTheIndexThatCannotBeHad) {
         EngineHost host(f.path(), FAE_FORMAT_CSVD);
         ASSERT_EQ(host.initialize(), 0);
         ASSERT_EQ(host.open(), 0);
-        InjectedFault fault;
-        fault.arm(PLATFORM_FAULT_ALLOC, 1, ERR_NOT_ENOUGH_MEMORY);
-        clearReports();
-        QuietDialogs quiet;
-        const RecordResult failed = host.record(FAE_MODE_AT, 200);
-        EXPECT_EQ(failed.status, memFullErr);
-        EXPECT_TRUE(failed.fields.empty());
-        expectMemoryReport();
-        platformTestClearFaults();
+        withoutMemory([&] { expectNoRecord(host.record(FAE_MODE_AT, 200)); });
         EXPECT_EQ(host.record(FAE_MODE_AT, 200).str(), rows[199]);
         EXPECT_EQ(host.record(FAE_MODE_PREVIOUS).str(), rows[198]);
     }
