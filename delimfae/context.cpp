@@ -4,6 +4,8 @@
 
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
+#include "delimfae/streamfile.h"
+#include "delimfae/streamwrite.h"
 #include "lib/ktio/fsfile.h"
 #include "lib/ktsync/jumperrs.h"
 
@@ -18,6 +20,7 @@ constexpr int16_t LINE_DELETE = 843;
 constexpr int16_t LINE_CREATE = 845;
 constexpr int16_t LINE_OPEN_WRITE = 848;
 constexpr int16_t LINE_CLOSE = 907;
+constexpr int16_t LINE_FIELD_GROW = 1287;
 
 // The values the engine gives every FsFile record it creates.
 constexpr int16_t FS_TAG_A = 0;
@@ -33,10 +36,17 @@ MemHandle newFileRecord(const FileSpec& fileSpec, int16_t wLine) {
     TextStream& s = curContext->stream;
     if (s.hFsFile)
         closeStream();
-    tsInit(s);
-    s.hFsFile = fsnew(fileSpec.lpszFileName, FS_TAG_A, FS_TAG_B, FS_TAG_D, FS_TAG_C);
-    checkMemHandle(s.hFsFile, &jumpGuard, kEngineModule, wLine);
-    return s.hFsFile;
+    tsInit(s, &kFsStreamIo);
+    const MemHandle h = fsnew(fileSpec.lpszFileName, FS_TAG_A, FS_TAG_B, FS_TAG_D, FS_TAG_C);
+    s.hFsFile = h;
+    checkMemHandle(h, &jumpGuard, kEngineModule, wLine);
+    return h;
+}
+
+// After the field buffer grew: a block that could not be had fails the
+// call (memory check line 1287).
+void checkFieldGrowth(GrowBuffer& buf) {
+    checkMemHandle(buf.hBlock, &jumpGuard, kEngineModule, LINE_FIELD_GROW);
 }
 
 } // namespace
@@ -53,10 +63,12 @@ FaeContext* allocContext() {
     std::memset(ctx, 0, sizeof *ctx);
     ctx->hSelf = h;
     ixReset(ctx->index);
+    ctx->field.checkGrown = checkFieldGrowth;
+    GrowBuffer& buf = ctx->field.buf;
     try {
-        gbinit(&ctx->fieldBuf, static_cast<int32_t>(FIELD_BUF_SIZE));
-        checkMemHandle(ctx->fieldBuf.hBlock, &jumpGuard, kEngineModule, LINE_ALLOC_FIELDBUF);
-        if (!ctx->fieldBuf.lpData)
+        gbinit(&buf, static_cast<int32_t>(FIELD_BUF_SIZE));
+        checkMemHandle(buf.hBlock, &jumpGuard, kEngineModule, LINE_ALLOC_FIELDBUF);
+        if (!buf.lpData)
             failMemory(LINE_ALLOC_FIELDBUF);
     } catch (...) {
         // The context is of no use without its field buffer.
@@ -64,7 +76,7 @@ FaeContext* allocContext() {
         throw;
     }
     // A new block's bytes are not cleared; the tokenizer counts on zeros.
-    std::memset(ctx->fieldBuf.lpData, 0, ctx->fieldBuf.lCapacity);
+    std::memset(buf.lpData, 0, buf.lCapacity);
     return ctx;
 }
 
@@ -75,10 +87,10 @@ void freeContext(FaeContext* ctx) {
     // with the context.
     TextStream& s = ctx->stream;
     if (s.hFsFile && s.lOpenState == TS_NEVER_OPENED) {
-        fsdispose(s.hFsFile);
+        fsdispose(static_cast<MemHandle>(s.hFsFile));
         s.hFsFile = nullptr;
     }
-    gbrelease(&ctx->fieldBuf);
+    gbrelease(&ctx->field.buf);
     ixRelease(ctx->index);
     memfree(ctx->hSelf);
 }
@@ -144,13 +156,10 @@ bool fileWasOpened(const TextStream& s) {
 void disposeStreamRecord(TextStream& s) {
     ixStreamClosed(curContext->index);
     if (s.hFsFile && s.lOpenState != TS_CLOSED)
-        fsdispose(s.hFsFile);
+        fsdispose(static_cast<MemHandle>(s.hFsFile));
     s.hFsFile = nullptr;
     s.lOpenState = TS_CLOSED;
-    s.lpCursor = s.lpBufStart;
-    s.lpDataEnd = s.lpBufStart;
-    s.lpFastEnd = s.lpBufStart;
-    s.lpRefill = nullptr;
+    tsDetach(s);
 }
 
 } // namespace
@@ -164,8 +173,9 @@ int16_t closeStream() {
     // Only a file that was opened is closed; after a failed open the record
     // alone is released.
     if (fileWasOpened(s)) {
-        status = fsclose(s.hFsFile);
-        checkFileOp(s.hFsFile, status, LINE_CLOSE);
+        const auto h = static_cast<MemHandle>(s.hFsFile);
+        status = fsclose(h);
+        checkFileOp(h, status, LINE_CLOSE);
     }
     disposeStreamRecord(s);
     return status;
@@ -174,7 +184,7 @@ int16_t closeStream() {
 void abandonStream() {
     TextStream& s = curContext->stream;
     if (fileWasOpened(s))
-        fsclose(s.hFsFile);
+        fsclose(static_cast<MemHandle>(s.hFsFile));
     s.uwFill = 0;
     disposeStreamRecord(s);
 }

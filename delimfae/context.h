@@ -3,9 +3,10 @@
 // block, and the operations that bind its stream to a file.
 #pragma once
 
-#include "delimfae/fieldbuf.h"
+#include "delimfae/reading/fieldstore.h"
+#include "delimfae/reading/reader.h"
+#include "delimfae/reading/textstream.h"
 #include "delimfae/recordindex.h"
-#include "delimfae/textstream.h"
 #include "lib/ktsync/expbuff.h"
 #include "lib/ktutil/ktmemw32.h"
 #include "sepatext/faehost.h"
@@ -30,12 +31,17 @@ struct FaeContext {
     int16_t wDelimMode; // 1 comma mode, 0 tab mode
     FieldStats fieldStats;
     TextStream stream;
-    GrowBuffer fieldBuf; // the text of one field at a time
-    ZeroTail fieldTail;  // how much of fieldBuf's start may be nonzero
-    RecordIndex index;   // where the rows with data of the file read last end
+    reading::FieldStore field; // the text of one field at a time
+    RecordIndex index;         // where the rows with data of the file read last end
 };
 
 static_assert(std::is_trivially_copyable_v<FaeContext>, "the context lives in a raw memory block");
+
+// The reading core on the context's stream and field store, in its
+// delimiter mode.
+inline reading::Reader readerOf(FaeContext& ctx) {
+    return {ctx.stream, ctx.field, ctx.wDelimMode == 1};
+}
 
 // Allocates, zeroes and locks a context with its 32000-byte field buffer
 // (memory checks 693, 698). The caller makes it current.

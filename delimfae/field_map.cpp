@@ -1,9 +1,10 @@
 // field_map.cpp - getMapInfoFAE: the fields of a file, named from its first
 // row or generated, and the whole-file statistics behind them.
 #include "delimfae/context.h"
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "delimfae/module.h"
-#include "delimfae/rowloop.h"
+#include "delimfae/reading/rowloop.h"
 #include "delimfae/stringtable.h"
 #include "platform/win32.h"
 
@@ -66,17 +67,21 @@ struct NameReport {
 
     void field(const char* lpText, uint32_t) {
         if (++lNamed > reading::MAX_FIELD_NUM)
-            reading::failTooManyFields(ctx);
+            failTooManyFields(ctx.stream.hFsFile);
         reportField(lpfnReceive, static_cast<int16_t>(lNamed), lpText);
     }
-    bool rowEnd() { return false; }
+    // The first row is all: the reading stops at its end.
+    bool rowEnd(uint32_t) { return false; }
+    bool rowPassedOver(uint32_t) { return false; }
+    void blanksDropped() {}
 };
 
 // The names of the first row; answers their number.
 int16_t readFieldNames(FaeContext& ctx, ReceiveFieldInfoProc lpfnReceive) {
     tsRewind(ctx.stream);
     NameReport names{ctx, lpfnReceive};
-    reading::readRows(ctx, names);
+    reading::Reader r = readerOf(ctx);
+    reading::readRows(r, names);
     return static_cast<int16_t>(names.lNamed);
 }
 
@@ -97,20 +102,28 @@ struct RowStats {
     uint32_t lMaxFields = 0;
     uint32_t lEntryPos = 0; // where the row of the entry due ends
 
-    [[gnu::always_inline]] bool row(uint32_t lFields, bool bText, uint32_t lNextPos) {
-        if (lFields > lMaxFields) {
-            if (lFields > reading::MAX_FIELD_NUM)
-                reading::failTooManyFields(ctx);
-            lMaxFields = lFields;
-        }
-        lUntilEntry -= bText ? 1 : 0;
+    [[gnu::always_inline]] bool rowEnd(uint32_t lFields, uint32_t lNextPos) {
+        measure(lFields);
         // The reading stops for the entry: the index is fed outside the
         // loop, which keeps the loop's state in registers.
-        if (lUntilEntry == 0) [[unlikely]] {
+        if (--lUntilEntry == 0) [[unlikely]] {
             lEntryPos = lNextPos;
             return false;
         }
         return true;
+    }
+    [[gnu::always_inline]] bool rowPassedOver(uint32_t lFields, uint32_t) {
+        measure(lFields);
+        return true;
+    }
+    void blanksDropped() {}
+
+    [[gnu::always_inline]] void measure(uint32_t lFields) {
+        if (lFields > lMaxFields) {
+            if (lFields > reading::MAX_FIELD_NUM)
+                failTooManyFields(ctx.stream.hFsFile);
+            lMaxFields = lFields;
+        }
     }
 
     uint32_t rowsWithText() const { return lIndexed + (lStep - lUntilEntry); }
@@ -143,7 +156,8 @@ void scanFieldStats(FaeContext& ctx) {
     // Without an index the count goes down from the top of its range.
     const uint32_t lFirst = bIndexed ? x.lStep : UINT32_MAX;
     RowStats rows{ctx, lFirst, lFirst};
-    while (reading::readRows(ctx, rows) == END_OF_RECORD)
+    reading::Reader r = readerOf(ctx);
+    while (reading::readRows(r, rows) == END_OF_RECORD)
         rows.indexRow();
     stats.lRecords = rows.rowsWithText();
     stats.wMaxFields = static_cast<int16_t>(rows.lMaxFields);

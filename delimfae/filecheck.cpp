@@ -2,7 +2,7 @@
 // not hold.
 #include "delimfae/filecheck.h"
 
-#include "delimfae/frame.h"
+#include "delimfae/guard.h"
 #include "lib/ktio/fsfile.h"
 #include "lib/ktsync/checkfile.h"
 #include "lib/ktsync/jumperrs.h"
@@ -37,4 +37,14 @@ void checkFileQuery(MemHandle hFsFile, int16_t wLine) {
     checkFileStatus(hFsFile, &jumpGuard, kEngineModule, wLine);
     if (GetLastError() != ERROR_SUCCESS)
         failFile(hFsFile, fsgeterr(), wLine);
+}
+
+void failTooManyFields(MemHandle hFsFile) {
+    constexpr int16_t LINE_TOO_MANY_FIELDS = 1296;
+    const auto* lpFile = hFsFile ? static_cast<const FsFile*>(memlock(hFsFile)) : nullptr;
+    reportError(KIND_STATUS, TOO_MANY_FIELDS, 0, lpFile ? lpFile->szFileName : nullptr, 0, 0,
+                kEngineModule, LINE_TOO_MANY_FIELDS);
+    if (lpFile)
+        memunlock(hFsFile);
+    ktLongJump(&jumpGuard, TOO_MANY_FIELDS);
 }

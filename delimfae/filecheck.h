@@ -30,3 +30,6 @@ void checkFileQuery(MemHandle hFsFile, int16_t wLine);
 // Reports memFullErr (kind 2) and returns to the guard: for memory that
 // the memory check cannot judge by a handle.
 [[noreturn]] void failMemory(int16_t wLine);
+// Fails the running call with TOO_MANY_FIELDS (line 1296): a row holds more
+// fields than a field number can count. Reported with the file's name.
+[[noreturn]] void failTooManyFields(MemHandle hFsFile);

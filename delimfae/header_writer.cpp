@@ -82,10 +82,10 @@ void writeHeaderRow(FaeContext& ctx, SupplyFieldInfoProc lpfnSupplyFieldInfo) {
             line.padTo(lpInfo->wFieldNum);
             // The converted name, zero-terminated, goes through the field
             // buffer, whose capacity always holds a name.
-            char* lpCopy = ctx.fieldBuf.lpData;
+            char* lpCopy = ctx.field.buf.lpData;
             std::memcpy(lpCopy, lpInfo->szName, uLen);
             lpCopy[uLen] = 0;
-            ctx.fieldTail.touched(uLen + 1);
+            ctx.field.tail.touched(uLen + 1);
             line.putColumn(lpCopy);
         }
     });

@@ -1,6 +1,8 @@
 // headerskip.cpp - passing over the row of names at the top of the file.
+#include "delimfae/headerskip.h"
+
+#include "delimfae/reading/rowloop.h"
 #include "delimfae/recordindex.h"
-#include "delimfae/rowloop.h"
 
 namespace reading {
 
@@ -14,9 +16,14 @@ struct PassOver {
     bool bSeen = false;
     bool bText = false;
     uint32_t lNextPos = 0;
-    bool row(uint32_t, bool bRowText, uint32_t lRowEnd) {
+    bool rowEnd(uint32_t, uint32_t lRowEnd) {
+        bText = true;
+        return seen(lRowEnd);
+    }
+    bool rowPassedOver(uint32_t, uint32_t lRowEnd) { return seen(lRowEnd); }
+    void blanksDropped() {}
+    bool seen(uint32_t lRowEnd) {
         bSeen = true;
-        bText = bRowText;
         lNextPos = lRowEnd;
         return false;
     }
@@ -30,7 +37,8 @@ void skipHeaderRow(FaeContext& ctx) {
     const bool bTop = x.bCursorKnown && x.lCursorRows == 0 && tsAtTop(s);
     x.bCursorKnown = 0;
     PassOver row;
-    readRows(ctx, row);
+    Reader r = readerOf(ctx);
+    readRows(r, row);
     // From the top, the row passed over is the file's first: the index
     // learns whether it holds data, and the stream stands after it.
     if (bTop) {

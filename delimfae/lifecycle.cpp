@@ -2,8 +2,8 @@
 // file and free it again.
 #include "delimfae/context.h"
 #include "delimfae/frame.h"
+#include "delimfae/headerskip.h"
 #include "delimfae/recognition.h"
-#include "delimfae/rowloop.h"
 #include "lib/ktsync/jumperrs.h"
 
 namespace {

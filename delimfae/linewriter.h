@@ -4,7 +4,8 @@
 
 #include "delimfae/context.h"
 #include "delimfae/quotecopy.h"
-#include "delimfae/textstream.h"
+#include "delimfae/reading/textstream.h"
+#include "delimfae/streamwrite.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // before the zero stands alone.
 #pragma once
 
-#include "delimfae/textstream.h"
+#include "delimfae/reading/bytes.h"
 
 #include <cstdint>
 

@@ -5,7 +5,8 @@
 // keep a record index of a few entries, are built from it with
 // SEPATEXT_GENERAL_RULES_ONLY, SEPATEXT_SSE2_ONLY or SEPATEXT_SMALL_INDEX.
 #include "delimfae/readswitches.h"
-#include "delimfae/readrules.h"
+
+#include "delimfae/reading/switches.h"
 #include "delimfae/recordindex.h"
 
 #ifndef SEPATEXT_GENERAL_RULES_ONLY
@@ -20,8 +21,17 @@
 
 namespace reading {
 
-bool g_bGeneralRulesOnly = SEPATEXT_GENERAL_RULES_ONLY != 0;
-bool g_bSse2Only = SEPATEXT_SSE2_ONLY != 0;
+namespace {
+
+// The module's first values of the reading switches, set when it is
+// loaded.
+[[maybe_unused]] const bool g_bSwitchesSet = [] {
+    g_bGeneralRulesOnly = SEPATEXT_GENERAL_RULES_ONLY != 0;
+    g_bSse2Only = SEPATEXT_SSE2_ONLY != 0;
+    return true;
+}();
+
+} // namespace
 
 // In full: an entry every 64 rows with data, 4096 entries (16 KiB) to a
 // block, 64 blocks (1 MiB). The small index of the tests doubles its step

@@ -1,10 +1,12 @@
 // record_reader.cpp - getRecordFAE: positioning on a record in one of five
 // modes and handing its non-empty fields to the host.
 #include "delimfae/context.h"
+#include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
+#include "delimfae/headerskip.h"
+#include "delimfae/reading/rowloop.h"
 #include "delimfae/recordindex.h"
 #include "delimfae/recordseek.h"
-#include "delimfae/rowloop.h"
 
 #include <emmintrin.h>
 
@@ -77,23 +79,22 @@ struct Delivery {
 
     FaeContext& ctx;
     const RecordRequest& req;
-    uint32_t lFieldNum = 0;  // the field's number in its record
-    uint32_t lDelivered = 0; // fields of the record handed over
+    uint32_t lFieldNum = 0; // the field's number in its record
 
     [[gnu::always_inline]] void field(const char* lpText, uint32_t lLen) {
         if (++lFieldNum > reading::MAX_FIELD_NUM)
-            reading::failTooManyFields(ctx);
-        if (lLen != 0) {
+            failTooManyFields(ctx.stream.hFsFile);
+        if (lLen != 0)
             deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
-            ++lDelivered;
-        }
     }
-    [[gnu::always_inline]] bool rowEnd() {
-        if (lDelivered != 0)
-            return false;
-        lFieldNum = 0; // a row without data is passed over
+    // The record is delivered: the reading stops after it.
+    [[gnu::always_inline]] bool rowEnd(uint32_t) { return false; }
+    // A row without data is passed over: the next row is read in its place.
+    [[gnu::always_inline]] bool rowPassedOver(uint32_t) {
+        lFieldNum = 0;
         return true;
     }
+    void blanksDropped() {}
 };
 
 // Reads the next record with data from the current position; 0, or
@@ -110,7 +111,8 @@ struct Delivery {
         ixMakeRoomFor(ctx, x.lRows + 1);
     x.bCursorKnown = 0;
     Delivery delivery{ctx, req};
-    const int16_t status = reading::readRows(ctx, delivery);
+    reading::Reader r = readerOf(ctx);
+    const int16_t status = reading::readRows(r, delivery);
     if (s.lFileSize != 0)
         req.wPercent = percentOf(tsBytePos(s), s.lFileSize);
     ++s.lRecord;

@@ -2,8 +2,9 @@
 // from the nearest point the record index or the stream knows.
 #include "delimfae/recordseek.h"
 
+#include "delimfae/headerskip.h"
+#include "delimfae/reading/rowloop.h"
 #include "delimfae/recordindex.h"
-#include "delimfae/rowloop.h"
 
 #include <algorithm>
 
@@ -23,17 +24,23 @@ struct DataRowSkip {
     uint32_t lTarget; // the row with data after which the reading stops
     bool bFirst;      // the row being read is the file's first
 
-    [[gnu::always_inline]] bool row(uint32_t, bool bText, uint32_t lNextPos) {
+    [[gnu::always_inline]] bool rowEnd(uint32_t, uint32_t lNextPos) {
         if (bFirst) [[unlikely]] {
             bFirst = false;
-            x.cFirstRow = bText ? 1 : 0;
+            x.cFirstRow = 1;
         }
-        if (!bText)
-            return true;
         ++lRows;
         ixPassed(ctx, x, lRows, lNextPos);
         return lRows < lTarget;
     }
+    [[gnu::always_inline]] bool rowPassedOver(uint32_t, uint32_t) {
+        if (bFirst) [[unlikely]] {
+            bFirst = false;
+            x.cFirstRow = 0;
+        }
+        return true;
+    }
+    void blanksDropped() {}
 };
 
 bool streamReadable(const TextStream& s) {
@@ -49,7 +56,8 @@ bool skipRows(FaeContext& ctx, uint32_t lFrom, uint32_t lTo) {
     uint32_t lRows = lFrom;
     if (lFrom < lTo) {
         DataRowSkip skip{ctx, x, lFrom, lTo, bTop};
-        status = readRows(ctx, skip);
+        Reader r = readerOf(ctx);
+        status = readRows(r, skip);
         lRows = skip.lRows;
     }
     x.lCursorRows = lRows;

@@ -1,7 +1,7 @@
 // strings.cpp - the string table behind LoadStringA where the platform has
 // no resource compiler (the Windows module has it as a resource).
-#include "delimfae/stringtable.h"
 #include "platform/strings.h"
+#include "delimfae/stringtable.h"
 
 namespace {
 

@@ -1,14 +1,18 @@
-// textstream.h - the buffered text stream: a 32000-byte buffer filled from
-// the open file and handed out a character at a time, and on the write side
-// collecting output bytes.
+// textstream.h - the text stream: the reading core's byte source. A
+// 32000-byte buffer filled from the open file and handed out a character
+// at a time, with the tokenizer's memory that is reset with it. The buffer
+// also collects output bytes when the stream writes (the engine's
+// delimfae/streamwrite.h); the core only reads.
 //
 // A character is one byte, or a lead byte of the ANSI code page with its
-// trail byte (value lead * 256 + trail). Reading and writing a character
-// are inline: the common case is a compare, a table load and a store; the
-// refill and the write of a full buffer are out of line.
+// trail byte (value lead * 256 + trail). Reading a character is inline: the
+// common case is a compare, a table load and a store; the refill is out of
+// line and reaches the file through the stream's StreamIo, which its owner
+// supplies (the engine's file layer, or a host's own file).
 #pragma once
 
-#include "lib/ktutil/ktmemw32.h"
+#include "delimfae/reading/bytes.h"
+#include "delimfae/reading/tokstate.h"
 
 #include <cstdint>
 
@@ -20,29 +24,35 @@ constexpr uint32_t TS_REFILL_MARGIN = 4;
 // Open states of a stream.
 enum : int32_t { TS_NEVER_OPENED = 0, TS_OPEN_READ = 1, TS_OPEN_WRITE = 2, TS_CLOSED = 3 };
 
-// Character classes of single bytes (TextStream::abClass).
-enum : uint8_t {
-    CC_LEAD = 1,  // lead byte of the ANSI code page
-    CC_LINE = 2,  // CR or LF
-    CC_QUOTE = 4, // double quote
-    CC_COMMA = 8,
-    CC_TAB = 16,
+struct TextStream;
+
+// How a stream reaches its file. Each operation either succeeds or fails
+// the running call (it does not return then).
+struct StreamIo {
+    // Reads the block that starts at the cursor's byte into the buffer's
+    // start: up to TS_BUFSIZE bytes, no more than the file held when it
+    // was opened. Sets *lpReadPos to the block's file offset and answers
+    // its length; 0 at the end of the file.
+    uint16_t (*readBlock)(TextStream& s, uint32_t* lpReadPos);
+    // Moves the file to offset 0 (a rewind).
+    void (*rewind)(TextStream& s);
+    // Moves the file to lPos, a row's first byte.
+    void (*seekTo)(TextStream& s, uint32_t lPos);
 };
 
 struct TextStream {
-    MemHandle hFsFile;    // the FsFile of the open file, null when none
-    uint32_t lFileSize;   // size when opened for reading
-    uint16_t uwBytesRead; // bytes the last refill obtained
-    int32_t lEofCount;    // nonzero once the end of the file was reached
-    uint16_t uwFill;      // write side: bytes waiting in the buffer
-    uint16_t uwCapacity;  // write side: always TS_BUFSIZE
-    int32_t lOpenState;   // TS_NEVER_OPENED ... TS_CLOSED
-    int32_t lRecord;      // number of the data record last delivered
-    int16_t wLastStatus;  // the tokenizer's last status (0, 502, 501)
-    int32_t lLastTerm;    // what ended the tokenizer's last field: 9, 44, 13 or 0
-    uint8_t bTermPaired;  // the line end of lLastTerm 13 was a pair (CR LF, LF CR)
-    uint32_t lReadPos;    // file offset of the buffer's first byte
-    uint8_t* lpCursor;    // next unread byte
+    void* hFsFile;           // the owner's handle of the open file, null when none
+    const StreamIo* lpIo;    // how the file is reached
+    uint32_t lFileSize;      // size when opened for reading
+    uint16_t uwBytesRead;    // bytes the last refill obtained
+    int32_t lEofCount;       // nonzero once the end of the file was reached
+    uint16_t uwFill;         // write side: bytes waiting in the buffer
+    uint16_t uwCapacity;     // write side: always TS_BUFSIZE
+    int32_t lOpenState;      // TS_NEVER_OPENED ... TS_CLOSED
+    int32_t lRecord;         // number of the data record last delivered
+    reading::TokenState tok; // the tokenizer's memory, reset with the stream
+    uint32_t lReadPos;       // file offset of the buffer's first byte
+    uint8_t* lpCursor;       // next unread byte
     uint8_t* lpBufStart;
     uint8_t* lpDataEnd; // one past the last valid byte
     uint8_t* lpRefill;  // refill threshold; null before the first refill
@@ -56,9 +66,9 @@ struct TextStream {
     uint8_t buffer[TS_BUFSIZE];
 };
 
-// Zeroes the stream and puts it in the empty state (the first read
-// refills); takes the ANSI code page's lead bytes.
-void tsInit(TextStream& s);
+// Zeroes the stream, binds it to io and puts it in the empty state (the
+// first read refills); takes the ANSI code page's lead bytes.
+void tsInit(TextStream& s, const StreamIo* lpIo);
 // Back to offset 0 and the empty state; resets the reading state.
 void tsRewind(TextStream& s);
 
@@ -96,6 +106,10 @@ inline int32_t tsPeekChar(const TextStream& s) {
 inline uint32_t tsBytePos(const TextStream& s) {
     return s.lReadPos + static_cast<uint32_t>(s.lpCursor - s.lpBufStart);
 }
+// File offset of the byte at p, which lies in the buffer.
+inline uint32_t tsPosOf(const TextStream& s, const uint8_t* p) {
+    return s.lReadPos + static_cast<uint32_t>(p - s.lpBufStart);
+}
 
 // The end of the file was reached; tsGetChar answers 0 until a rewind.
 inline bool tsAtEnd(const TextStream& s) {
@@ -112,18 +126,8 @@ inline bool tsHasLeadBytes(const TextStream& s) {
 
 // Moves the stream to lPos, the first byte of a row that an earlier reading
 // of the same file found, with the tokenizer as it stands after the row
-// before (check line 1884). Within the bytes of the last refill nothing is
-// read again.
+// before. Within the bytes of the last refill nothing is read again.
 void tsSeekRowStart(TextStream& s, uint32_t lPos);
-
-// Writes the full buffer out (check line 1950).
-void tsWriteFull(TextStream& s);
-
-inline void tsPutChar(TextStream& s, uint8_t b) {
-    if (s.uwFill >= s.uwCapacity) [[unlikely]]
-        tsWriteFull(s);
-    s.buffer[s.uwFill++] = b;
-}
-
-// Writes out the bytes waiting in the buffer (check line 1962).
-void tsFlush(TextStream& s);
+// The stream reads nothing more until it is bound again: no data, no
+// refill.
+void tsDetach(TextStream& s);

@@ -1,7 +1,7 @@
 // cpu.h - which block scanner the processor and the system allow.
 #pragma once
 
-#include "delimfae/readswitches.h"
+#include "delimfae/reading/switches.h"
 
 namespace reading {
 

@@ -1,6 +1,6 @@
-// rowloop_body.h - the row loop on one block scanner, Blocks. rowloop.h
-// includes this file once per scanner, each time inside a namespace of its
-// own that defines Blocks; it has no include guard for that reason.
+// rowloop_body.h - the row loop on one block scanner, Blocks (blockscan.h).
+// rowloop.h includes this file once per scanner, each time inside the
+// scanner's namespace; it has no include guard for that reason.
 
 // The masks of the window that holds the next field: the field ends not
 // yet taken. Where the row loop cuts field after field.
@@ -68,34 +68,34 @@ template <const Rules& R> class FieldWindows {
 // window wholly before the limit and its text would not grow the field
 // buffer; unquoted, it runs to the next delimiter or line end, whatever else
 // it holds; quoted, to a closing quote followed by a delimiter or line end,
-// doubled quotes standing for one. True when the sink stopped at a record's
-// end; false when the general rules must take the next field, the cursor
-// standing at its first byte.
+// doubled quotes standing for one. rowText tells whether a field of the
+// row so far holds text, and is kept up to date. True when the sink
+// stopped at a row's end; false when the general rules must take the next
+// field, the cursor standing at its first byte.
 template <const Rules& R, class Sink>
-[[gnu::always_inline]] inline bool quickFields(FaeContext& ctx, Sink& sink) {
-    TextStream& s = ctx.stream;
+[[gnu::always_inline]] inline bool quickFields(Reader& r, Sink& sink, bool& rowText) {
+    TextStream& s = r.stream;
     // The field buffer's zeros held here, where the host's calls cannot
     // touch them, and given back before each field goes to the sink.
-    uint32_t& theDirty = ctx.fieldTail.lDirty;
+    uint32_t& theDirty = r.field.tail.lDirty;
     uint32_t dirty = theDirty;
     const uint8_t* f = s.lpCursor; // the next field's first byte
     const uint8_t* const limit = s.lpFastEnd;
     if (limit - f < SCAN_WINDOW)
         return false;
     const uint8_t* const bufEnd = s.buffer + TS_BUFSIZE;
-    char* const dst = ctx.fieldBuf.lpData;
-    const uint32_t capacity = ctx.fieldBuf.lCapacity;
+    char* const dst = r.field.buf.lpData;
+    const uint32_t capacity = r.field.buf.lCapacity;
     // Stored a byte at a time, byte n of a text needs n plus the reserve
     // within the capacity: a longer text grows the buffer, by the general
     // rules. Without stored texts any length will do.
     uint32_t longest = UINT32_MAX;
     if constexpr (Sink::kStoresText) {
-        if (!dst || capacity < GB_RESERVE + SCAN_BLOCK)
+        if (!dst || capacity < GB_RESERVE + 16)
             return false;
         longest = capacity - GB_RESERVE + 1;
     }
     enum { NOTHING_CUT, AFTER_DELIM, AFTER_ROW } last = NOTHING_CUT;
-    bool paired = false; // the last row's line end was a pair
     // No field that ends before f + longest is longer than that.
     const uint8_t* const scanLimit =
         static_cast<uint32_t>(limit - f) > longest ? f + longest : limit;
@@ -134,7 +134,7 @@ template <const Rules& R, class Sink>
         if constexpr (Sink::kStoresText) {
             if (undouble) {
                 theDirty = dirty;
-                len = storeUndoubled(ctx.fieldBuf, ctx.fieldTail, text, raw);
+                len = storeUndoubled(r.field.buf, r.field.tail, text, raw);
                 dirty = theDirty;
             } else {
                 storeText(dst, dirty, capacity, text, raw, bufEnd);
@@ -146,6 +146,7 @@ template <const Rules& R, class Sink>
         }
         const uint8_t t = *e;
         f = e + 1;
+        rowText = rowText || len != 0;
         if (t == R.delim) {
             last = AFTER_DELIM;
             sink.field(dst, len);
@@ -153,31 +154,36 @@ template <const Rules& R, class Sink>
         }
         // CR LF and LF CR are one line end. The byte after e is at most the
         // limit, which is valid.
-        paired = *f == pairOf(t);
-        if (paired) {
+        if (*f == pairOf(t)) {
             ++f;
             windows.takeStop(); // the pair's second byte
         }
         last = AFTER_ROW;
         sink.field(dst, len);
-        if (!sink.rowEnd()) {
+        const bool data = rowText;
+        rowText = false;
+        const uint32_t lNextPos = tsPosOf(s, f);
+        if (!(data ? sink.rowEnd(lNextPos) : sink.rowPassedOver(lNextPos))) {
             s.lpCursor = const_cast<uint8_t*>(f);
-            s.wLastStatus = END_OF_RECORD;
-            s.lLastTerm = CR;
-            s.bTermPaired = paired ? 1 : 0;
+            s.tok.recordEnded();
             return true;
         }
     }
     s.lpCursor = const_cast<uint8_t*>(f);
-    if (last == AFTER_DELIM) {
-        s.wLastStatus = 0;
-        s.lLastTerm = R.delim;
-    } else if (last == AFTER_ROW) {
-        s.wLastStatus = END_OF_RECORD;
-        s.lLastTerm = CR;
-        s.bTermPaired = paired ? 1 : 0;
-    }
+    if (last == AFTER_DELIM)
+        s.tok.fieldEnded(R.delim);
+    else if (last == AFTER_ROW)
+        s.tok.recordEnded();
     return false;
+}
+
+// The quotes that follow a quote in the window at base; start is the
+// scan's first window, where the byte before does not count. Looked at
+// only where a row's text is in question.
+[[gnu::always_inline]] inline uint32_t quotePairs(const uint8_t* base, const uint8_t* start) {
+    const uint32_t q = Blocks::quoteBits(base);
+    const uint32_t before = base != start && base[-1] == QUOTE ? 1u : 0u;
+    return q & (q << 1 | before);
 }
 
 // Measures whole rows from the cursor on, which stands at a row's first
@@ -189,18 +195,9 @@ template <const Rules& R, class Sink>
 // Most windows hold no line end and no odd byte: one test of their quick
 // bits tells them, and they only add to the row's counts. Where the test
 // fails, each such byte in turn ends a row or the scan.
-// The quotes that follow a quote in the window at base; start is the
-// scan's first window, where the byte before does not count. Looked at
-// only where a row's text is in question.
-[[gnu::always_inline]] inline uint32_t quotePairs(const uint8_t* base, const uint8_t* start) {
-    const uint32_t q = Blocks::quoteBits(base);
-    const uint32_t before = base != start && base[-1] == QUOTE ? 1u : 0u;
-    return q & (q << 1 | before);
-}
-
 template <const Rules& R, class Sink>
-[[gnu::always_inline]] inline bool quickRows(FaeContext& ctx, Sink& sink) {
-    TextStream& s = ctx.stream;
+[[gnu::always_inline]] inline bool quickRows(Reader& r, Sink& sink) {
+    TextStream& s = r.stream;
     const uint8_t* const start = s.lpCursor;
     const uint8_t* base = start;
     const uint8_t* const limit = s.lpFastEnd;
@@ -210,7 +207,6 @@ template <const Rules& R, class Sink>
     uint32_t fields = 0;       // the row's field ends so far
     uint32_t text = 0;         // text bytes of the row so far (only whether any)
     bool cut = false;          // a row was measured
-    bool paired = false;       // its line end was a pair
     bool stopped = false;      // the sink asked to stop
     FieldStructure structure;
     // The first window starts a row: the byte before it is not looked at.
@@ -243,13 +239,14 @@ template <const Rules& R, class Sink>
                 text |= textBits & mine;
                 // CR LF and LF CR are one line end; the byte after it is at
                 // most the limit, which is valid.
-                paired = base[k + 1] == pairOf(b);
+                const bool paired = base[k + 1] == pairOf(b);
                 if (paired)
                     mine |= 2u << k; // (in the next window when k is 31)
                 row = base + k + 1 + (paired ? 1 : 0);
                 cut = true;
-                const uint32_t lNextPos = s.lReadPos + static_cast<uint32_t>(row - s.lpBufStart);
-                const bool go = sink.row(fields, text != 0, lNextPos);
+                const uint32_t lNextPos = tsPosOf(s, row);
+                const bool go = text != 0 ? sink.rowEnd(fields, lNextPos)
+                                          : sink.rowPassedOver(fields, lNextPos);
                 fields = 0;
                 text = 0;
                 if (!go) {
@@ -270,70 +267,91 @@ template <const Rules& R, class Sink>
         q = Blocks::template quickBits<R.delim, R.commaMode>(base, prev);
     }
     s.lpCursor = const_cast<uint8_t*>(row);
-    if (cut) {
-        s.wLastStatus = END_OF_RECORD;
-        s.lLastTerm = CR;
-        s.bTermPaired = paired ? 1 : 0;
-    }
+    if (cut)
+        s.tok.recordEnded();
     return stopped;
 }
 
-// A whole-row sink's row, counted field by field: by the general rules, or
-// by the quick fields where a row does not start at the cursor.
+// A whole-row sink's row where it cannot be measured whole: counted field
+// by field, by the general rules, or by the quick fields where a row does
+// not start at the cursor.
 struct RowCount {
     static constexpr bool kStoresText = false;
     static constexpr bool kWholeRows = false;
     uint32_t lFields = 0;
-    bool bText = false;
-    [[gnu::always_inline]] void field(const char*, uint32_t lLen) {
-        ++lFields;
-        bText = bText || lLen != 0;
-    }
+    bool bText = false; // a field so far holds text
+    bool bData = false; // the row, once ended, held data
+    [[gnu::always_inline]] void field(const char*, uint32_t) { ++lFields; }
     // The quick fields stop at the row's end; the loop hands the row on.
-    [[gnu::always_inline]] bool rowEnd() { return false; }
+    [[gnu::always_inline]] bool rowEnd(uint32_t) {
+        bData = true;
+        return false;
+    }
+    [[gnu::always_inline]] bool rowPassedOver(uint32_t) {
+        bData = false;
+        return false;
+    }
+    // Only the general rules drop blanks; the loop tells the sink itself.
+    void blanksDropped() {}
 };
 
+// A row counted field by field goes to the whole-row sink.
+template <class Sink>
+[[gnu::always_inline]] inline bool rowToSink(Sink& sink, RowCount& row, bool bData,
+                                             uint32_t lNextPos) {
+    const uint32_t lFields = row.lFields;
+    row = RowCount{};
+    return bData ? sink.rowEnd(lFields, lNextPos) : sink.rowPassedOver(lFields, lNextPos);
+}
+
 // The row loop for the rules R (readRows in rowloop.h).
-template <const Rules& R, class Sink> ROW_LOOP_INLINE int16_t rowLoop(FaeContext& ctx, Sink& sink) {
-    TextStream& s = ctx.stream;
+template <const Rules& R, class Sink> ROW_LOOP_INLINE int16_t rowLoop(Reader& r, Sink& sink) {
+    TextStream& s = r.stream;
     const bool quick = !generalRulesOnly() && !tsHasLeadBytes(s);
-    RowCount row; // whole-row sinks: the row being counted field by field
+    RowCount row;         // whole-row sinks: the row being counted field by field
+    bool rowText = false; // field sinks: a field of the row so far holds text
     for (;;) {
-        if (quick && !tsAtEnd(s) && !lineEndPending(s)) {
+        if (quick && !tsAtEnd(s) && !s.tok.lineEndPending()) {
             if constexpr (Sink::kWholeRows) {
-                if (atRecordStart(s)) {
-                    if (quickRows<R>(ctx, sink))
+                if (s.tok.atRecordStart()) {
+                    if (quickRows<R>(r, sink))
                         return END_OF_RECORD;
-                } else if (quickFields<R>(ctx, row)) {
+                } else if (quickFields<R>(r, row, row.bText)) {
                     // The quick fields ended the row; the loop goes on after it.
-                    const bool go = sink.row(row.lFields, row.bText, tsBytePos(s));
-                    row = RowCount{};
-                    if (!go)
+                    if (!rowToSink(sink, row, row.bData, tsBytePos(s)))
                         return END_OF_RECORD;
                     continue;
                 }
-            } else if (quickFields<R>(ctx, sink)) {
+            } else if (quickFields<R>(r, sink, rowText)) {
                 return END_OF_RECORD;
             }
         }
         uint32_t len = 0;
-        const int16_t status = generalField<Sink::kStoresText>(ctx, R, &len);
+        bool blanks = false;
+        const int16_t status = generalField<Sink::kStoresText>(r, R, &len, &blanks);
+        if (blanks) [[unlikely]]
+            sink.blanksDropped();
         if (status == 0) {
-            if constexpr (Sink::kWholeRows)
-                row.field(ctx.fieldBuf.lpData, len);
-            else
-                sink.field(ctx.fieldBuf.lpData, len);
+            if constexpr (Sink::kWholeRows) {
+                ++row.lFields;
+                row.bText = row.bText || len != 0;
+            } else {
+                rowText = rowText || len != 0;
+                sink.field(r.field.buf.lpData, len);
+            }
             continue;
         }
         if (status != END_OF_RECORD)
             return END_OF_FILE;
+        const uint32_t lNextPos = tsBytePos(s);
         if constexpr (Sink::kWholeRows) {
-            const bool go = sink.row(row.lFields, row.bText, tsBytePos(s));
-            row = RowCount{};
-            if (!go)
+            if (!rowToSink(sink, row, row.bText, lNextPos))
                 return END_OF_RECORD;
-        } else if (!sink.rowEnd()) {
-            return END_OF_RECORD;
+        } else {
+            const bool data = rowText;
+            rowText = false;
+            if (!(data ? sink.rowEnd(lNextPos) : sink.rowPassedOver(lNextPos)))
+                return END_OF_RECORD;
         }
     }
 }

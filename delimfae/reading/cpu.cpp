@@ -1,7 +1,7 @@
 // cpu.cpp - the processor's and the system's support for the AVX2 scanner.
-#include "delimfae/cpu.h"
+#include "delimfae/reading/cpu.h"
 
-#include "delimfae/readswitches.h"
+#include "delimfae/reading/switches.h"
 
 #include <cpuid.h>
 

@@ -1,6 +1,6 @@
-// fieldbuf.h - the field buffer's zeros: a field's text stands at the start
-// of the context's fieldBuf and every byte behind it is zero, without the
-// whole capacity being cleared for each field.
+// fieldstore.h - where the reading core puts a field's text: at the start
+// of a growable buffer, every byte behind it zero, without the whole
+// capacity being cleared for each field.
 #pragma once
 
 #include "lib/ktsync/expbuff.h"
@@ -12,9 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-// How much of the start of the field buffer may be nonzero. The buffer is
-// zero from lDirty to its end. Whoever writes into the buffer says how far
-// (touched); the text's end clears only what lies between it and lDirty.
 // Zeroes [from, dirty) of a field buffer of the given capacity, where every
 // byte written lay at least the reserve before the end of the capacity.
 [[gnu::always_inline]] inline void zeroSpan(char* lpData, uint32_t from, uint32_t dirty,
@@ -28,6 +25,9 @@
     }
 }
 
+// How much of the start of the field buffer may be nonzero. The buffer is
+// zero from lDirty to its end. Whoever writes into the buffer says how far
+// (touched); the text's end clears only what lies between it and lDirty.
 struct ZeroTail {
     uint32_t lDirty;
 
@@ -111,3 +111,19 @@ inline uint32_t undoubledLength(const uint8_t* src, uint32_t raw) {
     }
     return len;
 }
+
+namespace reading {
+
+// The owner's check after the field buffer's block was created or grown
+// (gbreserve answered 1): it fails the running call when the block could
+// not be had, and returns otherwise.
+using GrowCheck = void (*)(GrowBuffer& buf);
+
+// A field's text, as the tokenizer and the row loop store it.
+struct FieldStore {
+    GrowBuffer buf;       // the text, zero-terminated, at the start of lpData
+    ZeroTail tail;        // how much of buf's start may be nonzero
+    GrowCheck checkGrown; // the owner's check after a growth
+};
+
+} // namespace reading

@@ -5,14 +5,10 @@
 // between the characters that matter (a delimiter, a line end, a quote, a
 // lead byte, the end of the buffer's fast part) are taken straight from the
 // stream's buffer and copied in one piece.
-#include "delimfae/tokenizer.h"
+#include "delimfae/reading/tokenizer.h"
 
-#include "delimfae/blockscan.h"
-#include "delimfae/fieldbuf.h"
-#include "delimfae/frame.h"
-#include "lib/ktio/fsfile.h"
+#include "delimfae/reading/findbytes.h"
 #include "lib/ktsync/expbuff.h"
-#include "lib/ktsync/jumperrs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,22 +17,19 @@ namespace reading {
 
 namespace {
 
-constexpr int16_t LINE_FIELD_GROW = 1287;
-constexpr int16_t LINE_TOO_MANY_FIELDS = 1296;
-
-// Where the tokenizer puts a field's text: the context's field buffer
+// Where the tokenizer puts a field's text: the reader's field store
 // (kStore), or nowhere when only the field's length matters.
 template <bool kStore> class FieldText {
   public:
-    explicit FieldText(FaeContext& ctx) : ctx_(ctx), buf_(ctx.fieldBuf) {}
+    explicit FieldText(FieldStore& store) : store_(store), buf_(store.buf) {}
     // A text left unterminated (the call failed, or the text was dropped)
     // still lies in the buffer.
     ~FieldText() {
         if constexpr (kStore) {
             if (!buf_.lpData)
-                ctx_.fieldTail.clean();
+                store_.tail.clean();
             else
-                ctx_.fieldTail.touched(len_);
+                store_.tail.touched(len_);
         }
     }
     FieldText(const FieldText&) = delete;
@@ -84,22 +77,22 @@ template <bool kStore> class FieldText {
     // The text is complete: zeros behind it.
     void terminate() {
         if constexpr (kStore)
-            ctx_.fieldTail.endText(buf_, len_);
+            store_.tail.endText(buf_, len_);
     }
 
   private:
     void grow() {
         const bool hadBlock = buf_.hBlock != nullptr;
         if (gbreserve(&buf_, len_)) {
-            checkMemHandle(buf_.hBlock, &jumpGuard, kEngineModule, LINE_FIELD_GROW);
+            store_.checkGrown(buf_);
             if (!hadBlock) { // a block made anew is not cleared
                 std::memset(buf_.lpData, 0, buf_.lCapacity);
-                ctx_.fieldTail.clean();
+                store_.tail.clean();
             }
         }
     }
 
-    FaeContext& ctx_;
+    FieldStore& store_;
     GrowBuffer& buf_;
     uint32_t len_ = 0;
     uint8_t first_ = 0; // the text's first byte
@@ -133,12 +126,9 @@ void takeRun(TextStream& s, FieldText<kStore>& text, const Rules& rules, bool qu
     s.lpCursor = start + n;
 }
 
-template <bool kStore>
-int16_t endField(TextStream& s, int32_t term, FieldText<kStore>& text, uint32_t* lpLen) {
+template <bool kStore> int16_t deliver(FieldText<kStore>& text, uint32_t* lpLen) {
     text.terminate();
-    s.lLastTerm = term;
     *lpLen = text.length();
-    s.wLastStatus = 0;
     return 0;
 }
 
@@ -146,64 +136,66 @@ int16_t endField(TextStream& s, int32_t term, FieldText<kStore>& text, uint32_t*
 // delivered like any other; only a last line that holds nothing but the
 // DOS end-of-file mark makes no record.
 template <bool kStore>
-int16_t endOfFileInField(TextStream& s, bool atLineStart, FieldText<kStore>& text,
+int16_t endOfFileInField(TokenState& tok, bool atLineStart, FieldText<kStore>& text,
                          uint32_t* lpLen) {
-    s.bTermPaired = 0;
-    if (text.length() != 0 && !(atLineStart && text.isOnly(DOS_EOF)))
-        return endField(s, 0, text, lpLen);
-    if (atRecordStart(s)) {
-        s.wLastStatus = END_OF_FILE;
-        return END_OF_FILE;
+    if (text.length() != 0 && !(atLineStart && text.isOnly(DOS_EOF))) {
+        tok.fileEndedField();
+        return deliver(text, lpLen);
     }
-    s.lLastTerm = CR;
-    return endRecord(s);
+    if (tok.atRecordStart())
+        return tok.fileEnded();
+    return tok.recordEnded();
 }
 
 } // namespace
 
-template <bool kStore> int16_t generalField(FaeContext& ctx, const Rules& rules, uint32_t* lpLen) {
-    TextStream& s = ctx.stream;
+template <bool kStore>
+int16_t generalField(Reader& r, const Rules& rules, uint32_t* lpLen, bool* lpbBlanksDropped) {
+    TextStream& s = r.stream;
+    TokenState& tok = s.tok;
     *lpLen = 0;
-    if (lineEndPending(s))
-        return endRecord(s);
+    *lpbBlanksDropped = false;
+    if (tok.lineEndPending())
+        return tok.recordEnded();
     if (tsAtEnd(s)) {
-        if (atRecordStart(s)) {
-            s.wLastStatus = END_OF_FILE;
-            return END_OF_FILE;
-        }
-        return endRecord(s);
+        if (tok.atRecordStart())
+            return tok.fileEnded();
+        return tok.recordEnded();
     }
-    FieldText<kStore> text(ctx);
-    const bool atLineStart = fieldStartsLine(s);
+    FieldText<kStore> text(r.field);
+    const bool atLineStart = tok.fieldStartsLine();
 
     // The first character: a quote opens a quoted part; in comma mode
     // blanks before the field are dropped.
-    int32_t c;
-    do {
-        c = tsGetChar(s);
-        if (tsAtEnd(s))
-            return endOfFileInField(s, atLineStart, text, lpLen);
-    } while (rules.commaMode && c == BLANK);
+    int32_t c = tsGetChar(s);
+    if (rules.commaMode && c == BLANK) {
+        *lpbBlanksDropped = true;
+        while (c == BLANK && !tsAtEnd(s))
+            c = tsGetChar(s);
+    }
+    if (tsAtEnd(s))
+        return endOfFileInField(tok, atLineStart, text, lpLen);
     bool quoted = c == QUOTE;
 
     for (;;) {
         if (!quoted) {
-            if (c == rules.delim)
-                return endField(s, rules.delim, text, lpLen);
+            if (c == rules.delim) {
+                tok.fieldEnded(rules.delim);
+                return deliver(text, lpLen);
+            }
             if (c == CR || c == LF) {
                 // CR LF and LF CR are one line end.
-                const bool paired = tsPeekChar(s) == pairOf(static_cast<uint8_t>(c));
-                if (paired)
+                if (tsPeekChar(s) == pairOf(static_cast<uint8_t>(c)))
                     tsGetChar(s);
-                s.bTermPaired = paired ? 1 : 0;
-                return endField(s, CR, text, lpLen);
+                tok.lineEnded();
+                return deliver(text, lpLen);
             }
             text.putChar(c);
         }
         takeRun(s, text, rules, quoted);
         c = tsGetChar(s);
         if (tsAtEnd(s))
-            return endOfFileInField(s, atLineStart, text, lpLen);
+            return endOfFileInField(tok, atLineStart, text, lpLen);
         if (quoted) {
             if (c != QUOTE) {
                 text.putChar(c);
@@ -213,7 +205,7 @@ template <bool kStore> int16_t generalField(FaeContext& ctx, const Rules& rules,
                 quoted = false; // the closing quote; the field goes on unquoted
                 c = tsGetChar(s);
                 if (tsAtEnd(s))
-                    return endOfFileInField(s, atLineStart, text, lpLen);
+                    return endOfFileInField(tok, atLineStart, text, lpLen);
                 continue;
             }
             tsGetChar(s); // a doubled quote stands for one
@@ -223,17 +215,7 @@ template <bool kStore> int16_t generalField(FaeContext& ctx, const Rules& rules,
     }
 }
 
-template int16_t generalField<true>(FaeContext&, const Rules&, uint32_t*);
-template int16_t generalField<false>(FaeContext&, const Rules&, uint32_t*);
-
-void failTooManyFields(FaeContext& ctx) {
-    const MemHandle hFile = ctx.stream.hFsFile;
-    const auto* lpFile = hFile ? static_cast<const FsFile*>(memlock(hFile)) : nullptr;
-    reportError(KIND_STATUS, TOO_MANY_FIELDS, 0, lpFile ? lpFile->szFileName : nullptr, 0, 0,
-                kEngineModule, LINE_TOO_MANY_FIELDS);
-    if (lpFile)
-        memunlock(hFile);
-    ktLongJump(&jumpGuard, TOO_MANY_FIELDS);
-}
+template int16_t generalField<true>(Reader&, const Rules&, uint32_t*, bool*);
+template int16_t generalField<false>(Reader&, const Rules&, uint32_t*, bool*);
 
 } // namespace reading

@@ -2,23 +2,39 @@
 // the reading rules stop at, as the bit masks of 32-byte windows, and the
 // structure of the fields in consecutive windows.
 //
-// A window is two 16-byte SSE2 blocks (Sse2Blocks here) or one 32-byte
-// AVX2 block (rowloop.h, where the processor has it). Bit i of each mask
-// stands for byte i of the window. Loads never reach past the buffer: the
-// row loop classifies only windows that lie wholly before the stream's
-// fast end.
+// Bit i of each mask stands for byte i of a window. The scanner comes in
+// two forms side by side, one namespace each: sse2::Blocks classifies a
+// window as two 16-byte SSE2 blocks (the default, and the only form where
+// the processor or the system offers no AVX2), avx2::Blocks as one 32-byte
+// AVX2 block (compiled for AVX2, run only where scannerUsesAvx2() allows
+// it, cpu.h). Both are the one template of scanner_body.h on the lanes of
+// their instruction set, so the rules of the bits are written once. Loads
+// never reach past the buffer: the row loop classifies only windows that
+// lie wholly before the stream's fast end.
 #pragma once
 
-#include "delimfae/readrules.h"
+#include "delimfae/reading/bytes.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
+// Code between these is compiled for AVX2 (with POPCNT, BMI1 and
+// PCLMULQDQ), whatever the module is built for.
+// clang-format off
+#if defined(__clang__)
+#define READING_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,popcnt,bmi,pclmul\"))), apply_to = function)")
+#define READING_AVX2_END _Pragma("clang attribute pop")
+#else
+#define READING_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,popcnt,bmi,pclmul\")")
+#define READING_AVX2_END _Pragma("GCC pop_options")
+#endif
+// clang-format on
+
 namespace reading {
 
-inline constexpr ptrdiff_t SCAN_BLOCK = 16;
 inline constexpr ptrdiff_t SCAN_WINDOW = 32;
 
 // The bytes of a window the rules look at.
@@ -72,23 +88,6 @@ inline ScanBytes g_scanBytes = [] {
     }
 }
 
-// The classes of one 16-byte block as bits 0-15.
-template <uint8_t kDelim, bool kBlanks>
-[[gnu::always_inline]] inline RawMasks sse2Block(const uint8_t* p) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto eq = [&](uint8_t b) {
-        return _mm_cmpeq_epi8(x, _mm_load_si128(reinterpret_cast<const __m128i*>(scanBytesOf(b))));
-    };
-    const auto bits = [](__m128i m) { return static_cast<uint32_t>(_mm_movemask_epi8(m)); };
-    const __m128i line = _mm_or_si128(eq(CR), eq(LF));
-    RawMasks m;
-    m.line = bits(line);
-    m.stop = bits(_mm_or_si128(line, eq(kDelim)));
-    m.quote = bits(eq(QUOTE));
-    m.blank = kBlanks ? bits(eq(BLANK)) : 0;
-    return m;
-}
-
 // Bits set in x, without the processor's population count (SSE2 only
 // does not promise it).
 [[gnu::always_inline]] inline uint32_t popcount32(uint32_t x) {
@@ -108,6 +107,10 @@ template <uint8_t kDelim, bool kBlanks>
     return x;
 }
 
+[[gnu::always_inline]] inline uint32_t andNot(uint32_t a, uint32_t b) {
+    return ~a & b;
+}
+
 // The bytes of a window the whole-row scan looks at, some of them judged
 // by the byte before them (for bit 0 the byte before the window): enough,
 // once the quote state is known, to tell a window where no row ends and
@@ -122,52 +125,9 @@ struct QuickBits {
 };
 
 // What the byte before a window is: a field end (delimiter, CR or LF), a
-// quote.
+// quote. PREV_STOP stands before a window whose first byte starts a field.
 inline constexpr uint32_t PREV_STOP = 1;
 inline constexpr uint32_t PREV_QUOTE = 2;
-
-// The quick bits of a window from its raw masks. prev says what the byte
-// before the window is (PREV_STOP for a window whose first byte starts a
-// field) and becomes what its last byte is.
-[[gnu::always_inline]] inline QuickBits quickBitsOf(const RawMasks& m, uint32_t& prev) {
-    const uint32_t prevStop = m.stop << 1 | (prev & PREV_STOP);
-    const uint32_t prevQuote = m.quote << 1 | (prev & PREV_QUOTE) >> 1;
-    prev = (m.stop >> 31) * PREV_STOP | (m.quote >> 31) * PREV_QUOTE;
-    return {m.stop, m.quote, m.quote & ~(prevStop | prevQuote),
-            m.line | (prevQuote & ~(m.stop | m.quote)) | (m.blank & prevStop)};
-}
-
-// The SSE2 scanner: the default, and the only one where the processor or
-// the system offers no AVX2.
-struct Sse2Blocks {
-    template <uint8_t kDelim, bool kBlanks>
-    [[gnu::always_inline]] static RawMasks window(const uint8_t* p) {
-        const RawMasks lo = sse2Block<kDelim, kBlanks>(p);
-        const RawMasks hi = sse2Block<kDelim, kBlanks>(p + SCAN_BLOCK);
-        return {lo.stop | hi.stop << 16, lo.line | hi.line << 16, lo.quote | hi.quote << 16,
-                lo.blank | hi.blank << 16};
-    }
-    // The delimiters, CR and LF alone; the quotes alone.
-    template <uint8_t kDelim> [[gnu::always_inline]] static uint32_t stopBits(const uint8_t* p) {
-        return sse2Block<kDelim, false>(p).stop | sse2Block<kDelim, false>(p + SCAN_BLOCK).stop
-                                                      << 16;
-    }
-    [[gnu::always_inline]] static uint32_t quoteBits(const uint8_t* p) {
-        return sse2Block<TAB, false>(p).quote | sse2Block<TAB, false>(p + SCAN_BLOCK).quote << 16;
-    }
-    [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
-    [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) { return prefixXor(x); }
-    // The quick bits of the window at p; prev as for quickBitsOf. Worked
-    // out from the raw masks: here each further compare costs a copy.
-    template <uint8_t kDelim, bool kBlanks>
-    [[gnu::always_inline]] static QuickBits quickBits(const uint8_t* p, uint32_t& prev) {
-        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
-    }
-    template <uint8_t kDelim, bool kBlanks>
-    [[gnu::always_inline]] static QuickBits firstQuickBits(const uint8_t* p, uint32_t& prev) {
-        return quickBitsOf(window<kDelim, kBlanks>(p), prev);
-    }
-};
 
 // The fields of consecutive windows of whole rows, from a row's start on.
 // A quote outside a quoted part opens one, a quote inside closes it; a
@@ -209,22 +169,87 @@ class FieldStructure {
     uint32_t inQuotes_ = 0; // all ones when a quoted part is open
 };
 
-// The first byte in [p, end) equal to a, b or c, or end.
-inline const uint8_t* findAnyOf(const uint8_t* p, const uint8_t* end, uint8_t a, uint8_t b,
-                                uint8_t c) {
-    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
-    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
-    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
-    for (; end - p >= SCAN_BLOCK; p += SCAN_BLOCK) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
-                                         _mm_cmpeq_epi8(x, vc));
-        if (const auto mask = static_cast<uint32_t>(_mm_movemask_epi8(hit)))
-            return p + __builtin_ctz(mask);
+// The SSE2 scanner: 16-byte lanes.
+namespace sse2 {
+using reading::andNot;
+struct Lanes {
+    static constexpr int kWidth = 16;
+    // The quick bits are worked out from the window's own masks, shifted:
+    // here each further compare would cost a copy.
+    static constexpr bool kComparesByteBefore = false;
+    struct Vec {
+        __m128i v;
+    };
+    [[gnu::always_inline]] static Vec load(const uint8_t* p) {
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
     }
-    while (p < end && *p != a && *p != b && *p != c)
-        ++p;
-    return p;
+    [[gnu::always_inline]] static Vec eq(Vec x, uint8_t b) {
+        return {
+            _mm_cmpeq_epi8(x.v, _mm_load_si128(reinterpret_cast<const __m128i*>(scanBytesOf(b))))};
+    }
+    [[gnu::always_inline]] static Vec zero() { return {_mm_setzero_si128()}; }
+    [[gnu::always_inline]] static uint32_t bits(Vec m) {
+        return static_cast<uint32_t>(_mm_movemask_epi8(m.v));
+    }
+    [[gnu::always_inline]] static uint32_t popcount(uint32_t x) { return popcount32(x); }
+    [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) { return prefixXor(x); }
+};
+[[gnu::always_inline]] inline Lanes::Vec operator|(Lanes::Vec a, Lanes::Vec b) {
+    return {_mm_or_si128(a.v, b.v)};
 }
+[[gnu::always_inline]] inline Lanes::Vec operator&(Lanes::Vec a, Lanes::Vec b) {
+    return {_mm_and_si128(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Lanes::Vec andNot(Lanes::Vec a, Lanes::Vec b) {
+    return {_mm_andnot_si128(a.v, b.v)};
+}
+#include "delimfae/reading/scanner_body.h"
+} // namespace sse2
+
+// The AVX2 scanner: one 32-byte lane set a window.
+READING_AVX2_BEGIN
+namespace avx2 {
+using reading::andNot;
+struct Lanes {
+    static constexpr int kWidth = 32;
+    // The quick bits of a window that does not start the scan are judged
+    // with the byte before each byte loaded and compared as well.
+    static constexpr bool kComparesByteBefore = true;
+    struct Vec {
+        __m256i v;
+    };
+    [[gnu::always_inline]] static Vec load(const uint8_t* p) {
+        return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))};
+    }
+    [[gnu::always_inline]] static Vec eq(Vec x, uint8_t b) {
+        return {_mm256_cmpeq_epi8(
+            x.v, _mm256_load_si256(reinterpret_cast<const __m256i*>(scanBytesOf(b))))};
+    }
+    [[gnu::always_inline]] static Vec zero() { return {_mm256_setzero_si256()}; }
+    [[gnu::always_inline]] static uint32_t bits(Vec m) {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(m.v));
+    }
+    [[gnu::always_inline]] static uint32_t popcount(uint32_t x) {
+        return static_cast<uint32_t>(__builtin_popcount(x));
+    }
+    // prefixXor by a carry-less multiplication with all ones.
+    [[gnu::always_inline]] static uint32_t quoteParity(uint32_t x) {
+        const __m128i product =
+            _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(x)), _mm_set1_epi32(-1), 0);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(product));
+    }
+};
+[[gnu::always_inline]] inline Lanes::Vec operator|(Lanes::Vec a, Lanes::Vec b) {
+    return {_mm256_or_si256(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Lanes::Vec operator&(Lanes::Vec a, Lanes::Vec b) {
+    return {_mm256_and_si256(a.v, b.v)};
+}
+[[gnu::always_inline]] inline Lanes::Vec andNot(Lanes::Vec a, Lanes::Vec b) {
+    return {_mm256_andnot_si256(a.v, b.v)};
+}
+#include "delimfae/reading/scanner_body.h"
+} // namespace avx2
+READING_AVX2_END
 
 } // namespace reading

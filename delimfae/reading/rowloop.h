@@ -1,0 +1,60 @@
+// rowloop.h - the row loop of the reading core (readrules.h): fields, or
+// whole rows, cut from the block scanner's masks and handed to a sink
+// chosen at compile time (sinks.h); the general rules (tokenizer.h) take
+// every field the masks do not follow.
+//
+// The hand-over: the quick path stops at the first byte of a field (for a
+// whole-row sink, of a row) with the stream exactly as if the general
+// rules had cut everything before it; the general rules cut that field
+// (row), and the quick path takes up again after it. A field goes to the
+// general rules when the stream's code page has lead bytes, when it holds
+// an odd byte (blockscan.h), when its end does not lie in a window wholly
+// before the stream's fast end (the end of a buffer, the end of the file),
+// or when its text would grow the field buffer.
+#pragma once
+
+#include "delimfae/reading/blockscan.h"
+#include "delimfae/reading/cpu.h"
+#include "delimfae/reading/fieldstore.h"
+#include "delimfae/reading/reader.h"
+#include "delimfae/reading/sinks.h"
+#include "delimfae/reading/switches.h"
+#include "delimfae/reading/tokenizer.h"
+
+#include <cstdint>
+
+namespace reading {
+
+// The SSE2 loop goes into its caller; the AVX2 one, compiled for another
+// processor, cannot.
+namespace sse2 {
+#define ROW_LOOP_INLINE [[gnu::always_inline]] inline
+#include "delimfae/reading/rowloop_body.h"
+#undef ROW_LOOP_INLINE
+} // namespace sse2
+
+READING_AVX2_BEGIN
+namespace avx2 {
+#define ROW_LOOP_INLINE
+#include "delimfae/reading/rowloop_body.h"
+#undef ROW_LOOP_INLINE
+} // namespace avx2
+READING_AVX2_END
+
+// Reads from the stream's position on, handing fields or rows to the sink,
+// until the sink stops at a row's end (END_OF_RECORD) or the file ends
+// (END_OF_FILE).
+// Whole rows are measured with AVX2 where it is available: there the wider
+// blocks pay. Field by field the work lies in handing each field on, and
+// the SSE2 loop, inlined into its caller, is as fast.
+template <class Sink>
+requires RowLoopSink<Sink> int16_t readRows(Reader& r, Sink& sink) {
+    if constexpr (Sink::kWholeRows) {
+        if (scannerUsesAvx2())
+            return r.bComma ? avx2::rowLoop<kCommaRules>(r, sink)
+                            : avx2::rowLoop<kTabRules>(r, sink);
+    }
+    return r.bComma ? sse2::rowLoop<kCommaRules>(r, sink) : sse2::rowLoop<kTabRules>(r, sink);
+}
+
+} // namespace reading

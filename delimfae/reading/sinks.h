@@ -1,0 +1,63 @@
+// sinks.h - what the row loop (rowloop.h) hands its results to: a sink,
+// chosen at compile time. Every pass of the engine (records, the field map,
+// the row of names, skipping rows, the record index) and every reading of
+// a host is one sink; the rules that cut fields and rows are the row
+// loop's alone. Sinks of both kinds are named in one pattern: the rows
+// with data end in rowEnd, the rows without data in rowPassedOver, and
+// blanksDropped says where comma mode dropped blanks before a field, so
+// that any pass can count what the rules dropped.
+//
+// A field sink takes every field of every row:
+//   static constexpr bool kWholeRows = false;
+//   static constexpr bool kStoresText; // the fields' text is wanted
+//   void field(const char* lpText, uint32_t lLen);
+//       The next field of the row, lLen bytes, empty ones included. With
+//       kStoresText its text stands zero-terminated at lpText, the start of
+//       the field store, until the next field; otherwise only lLen is true.
+//   bool rowEnd(uint32_t lNextPos);
+//       A row with data (a field with text) ended; lNextPos is the file
+//       offset of the next row's first byte. False stops the loop after it.
+//   bool rowPassedOver(uint32_t lNextPos);
+//       A row without data (an empty line, a row of empty fields) ended.
+//   void blanksDropped();
+//       Comma mode dropped blanks before the field that comes next (or
+//       before the end of the file, where no field follows them).
+//
+// A whole-row sink takes each row's measure only, which lets the loop cut
+// whole rows from the scanner's masks without looking at their fields:
+//   static constexpr bool kWholeRows = true;
+//   static constexpr bool kStoresText = false;
+//   bool rowEnd(uint32_t lFields, uint32_t lNextPos);
+//   bool rowPassedOver(uint32_t lFields, uint32_t lNextPos);
+//       A row of lFields fields ended, with data or without.
+//   void blanksDropped();
+//
+// A sink never touches the stream; its calls may fail the running call
+// (an engine's sink unwinds through the checks, a host's throws).
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+namespace reading {
+
+template <class S>
+concept FieldSink = !S::kWholeRows && requires(S & s, const char* lpText, uint32_t n) {
+    { S::kStoresText } -> std::convertible_to<bool>;
+    s.field(lpText, n);
+    { s.rowEnd(n) } -> std::same_as<bool>;
+    { s.rowPassedOver(n) } -> std::same_as<bool>;
+    s.blanksDropped();
+};
+
+template <class S>
+concept WholeRowSink = S::kWholeRows && !S::kStoresText && requires(S & s, uint32_t n) {
+    { s.rowEnd(n, n) } -> std::same_as<bool>;
+    { s.rowPassedOver(n, n) } -> std::same_as<bool>;
+    s.blanksDropped();
+};
+
+template <class S>
+concept RowLoopSink = FieldSink<S> || WholeRowSink<S>;
+
+} // namespace reading
