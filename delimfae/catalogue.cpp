@@ -1,6 +1,6 @@
 // catalogue.cpp - the formats the engine offers, their descriptions and
 // the (absent) default file.
-#include "delimfae/frame.h"
+#include "delimfae/guard.h"
 #include "delimfae/module.h"
 #include "delimfae/stringtable.h"
 #include "lib/ktsync/jumperrs.h"

@@ -4,7 +4,7 @@
 
 #include "delimfae/context.h"
 #include "delimfae/filecheck.h"
-#include "delimfae/frame.h"
+#include "delimfae/guard.h"
 #include "delimfae/readswitches.h"
 #include "lib/ktsync/jumperrs.h"
 

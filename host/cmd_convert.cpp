@@ -11,7 +11,7 @@
 #include "host/out_target.h"
 #include "host/output.h"
 #include "host/progress.h"
-#include "host/row_scan.h"
+#include "host/row_census.h"
 #include "host/transcode.h"
 
 #include <chrono>
@@ -172,7 +172,7 @@ int runConvert(const Args& args) {
     bar.pass(nPass++);
     const double size = static_cast<double>(input.size());
     const RowCounts counts =
-        scanRows(input.path(), input.shown(), reader.commaMode(), [&](uint64_t nRead) {
+        countRows(input.path(), input.shown(), reader.commaMode(), [&](uint64_t nRead) {
             if (size > 0)
                 bar.update(static_cast<double>(nRead) / size);
         });

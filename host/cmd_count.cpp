@@ -9,7 +9,7 @@
 #include "host/input.h"
 #include "host/output.h"
 #include "host/progress.h"
-#include "host/row_scan.h"
+#include "host/row_census.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int runCount(const Args& args) {
     bar.pass(bCopy);
     const double size = static_cast<double>(input.size());
     const RowCounts counts =
-        scanRows(input.path(), input.shown(), session.commaMode(), [&](uint64_t nRead) {
+        countRows(input.path(), input.shown(), session.commaMode(), [&](uint64_t nRead) {
             if (size > 0)
                 bar.update(static_cast<double>(nRead) / size);
         });

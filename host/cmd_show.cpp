@@ -8,7 +8,7 @@
 #include "host/input.h"
 #include "host/output.h"
 #include "host/progress.h"
-#include "host/row_scan.h"
+#include "host/row_census.h"
 #include "host/show_output.h"
 #include "host/sniff_reason.h"
 
@@ -175,7 +175,7 @@ int runShow(const Args& args) {
         bar.pass(bCopy);
         const double size = static_cast<double>(input.size());
         nDataRows = static_cast<long>(
-            scanRows(input.path(), input.shown(), session.commaMode(), [&](uint64_t nRead) {
+            countRows(input.path(), input.shown(), session.commaMode(), [&](uint64_t nRead) {
                 if (size > 0)
                     bar.update(static_cast<double>(nRead) / size);
             }).nDataRows);

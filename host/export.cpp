@@ -2,7 +2,7 @@
 #include "host/export.h"
 
 #include "host/failure.h"
-#include "host/row_scan.h"
+#include "host/records.h"
 
 namespace {
 

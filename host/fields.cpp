@@ -2,7 +2,7 @@
 #include "host/fields.h"
 
 #include "host/cli.h"
-#include "host/row_scan.h"
+#include "host/records.h"
 #include "host/text.h"
 #include "platform/process.h"
 

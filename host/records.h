@@ -1,10 +1,15 @@
 // records.h - one record as the command holds it between engine calls.
 #pragma once
 
+#include "delimfae/reading/bytes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The largest number of fields a row may have: field numbers are 16-bit.
+constexpr uint64_t kMaxFields = reading::MAX_FIELD_NUM;
 
 // The non-empty fields of one record, each with its field number and its
 // text in the file's code page. The texts share one buffer, each followed

@@ -68,12 +68,12 @@ template <const Rules& R> class FieldWindows {
 // window wholly before the limit and its text would not grow the field
 // buffer; unquoted, it runs to the next delimiter or line end, whatever else
 // it holds; quoted, to a closing quote followed by a delimiter or line end,
-// doubled quotes standing for one. rowText tells whether a field of the
+// doubled quotes standing for one. rowText is nonzero when a field of the
 // row so far holds text, and is kept up to date. True when the sink
 // stopped at a row's end; false when the general rules must take the next
 // field, the cursor standing at its first byte.
 template <const Rules& R, class Sink>
-[[gnu::always_inline]] inline bool quickFields(Reader& r, Sink& sink, bool& rowText) {
+[[gnu::always_inline]] inline bool quickFields(Reader& r, Sink& sink, uint32_t& rowText) {
     TextStream& s = r.stream;
     // The field buffer's zeros held here, where the host's calls cannot
     // touch them, and given back before each field goes to the sink.
@@ -146,7 +146,7 @@ template <const Rules& R, class Sink>
         }
         const uint8_t t = *e;
         f = e + 1;
-        rowText = rowText || len != 0;
+        rowText |= len;
         if (t == R.delim) {
             last = AFTER_DELIM;
             sink.field(dst, len);
@@ -160,8 +160,8 @@ template <const Rules& R, class Sink>
         }
         last = AFTER_ROW;
         sink.field(dst, len);
-        const bool data = rowText;
-        rowText = false;
+        const bool data = rowText != 0;
+        rowText = 0;
         const uint32_t lNextPos = tsPosOf(s, f);
         if (!(data ? sink.rowEnd(lNextPos) : sink.rowPassedOver(lNextPos))) {
             s.lpCursor = const_cast<uint8_t*>(f);
@@ -279,7 +279,7 @@ struct RowCount {
     static constexpr bool kStoresText = false;
     static constexpr bool kWholeRows = false;
     uint32_t lFields = 0;
-    bool bText = false; // a field so far holds text
+    uint32_t lText = 0; // nonzero when a field so far holds text
     bool bData = false; // the row, once ended, held data
     [[gnu::always_inline]] void field(const char*, uint32_t) { ++lFields; }
     // The quick fields stop at the row's end; the loop hands the row on.
@@ -309,14 +309,14 @@ template <const Rules& R, class Sink> ROW_LOOP_INLINE int16_t rowLoop(Reader& r,
     TextStream& s = r.stream;
     const bool quick = !generalRulesOnly() && !tsHasLeadBytes(s);
     RowCount row;         // whole-row sinks: the row being counted field by field
-    bool rowText = false; // field sinks: a field of the row so far holds text
+    uint32_t rowText = 0; // field sinks: nonzero when a field of the row so far holds text
     for (;;) {
         if (quick && !tsAtEnd(s) && !s.tok.lineEndPending()) {
             if constexpr (Sink::kWholeRows) {
                 if (s.tok.atRecordStart()) {
                     if (quickRows<R>(r, sink))
                         return END_OF_RECORD;
-                } else if (quickFields<R>(r, row, row.bText)) {
+                } else if (quickFields<R>(r, row, row.lText)) {
                     // The quick fields ended the row; the loop goes on after it.
                     if (!rowToSink(sink, row, row.bData, tsBytePos(s)))
                         return END_OF_RECORD;
@@ -334,9 +334,9 @@ template <const Rules& R, class Sink> ROW_LOOP_INLINE int16_t rowLoop(Reader& r,
         if (status == 0) {
             if constexpr (Sink::kWholeRows) {
                 ++row.lFields;
-                row.bText = row.bText || len != 0;
+                row.lText |= len;
             } else {
-                rowText = rowText || len != 0;
+                rowText |= len;
                 sink.field(r.field.buf.lpData, len);
             }
             continue;
@@ -345,11 +345,11 @@ template <const Rules& R, class Sink> ROW_LOOP_INLINE int16_t rowLoop(Reader& r,
             return END_OF_FILE;
         const uint32_t lNextPos = tsBytePos(s);
         if constexpr (Sink::kWholeRows) {
-            if (!rowToSink(sink, row, row.bText, lNextPos))
+            if (!rowToSink(sink, row, row.lText != 0, lNextPos))
                 return END_OF_RECORD;
         } else {
-            const bool data = rowText;
-            rowText = false;
+            const bool data = rowText != 0;
+            rowText = 0;
             if (!(data ? sink.rowEnd(lNextPos) : sink.rowPassedOver(lNextPos)))
                 return END_OF_RECORD;
         }
