@@ -23,6 +23,13 @@
 
 #include <cstdint>
 
+// The tests of the core watch the quick path through this: it is given the
+// stream and each field end quickFields takes and each line end quickRows
+// takes, as they are taken. Nothing elsewhere.
+#ifndef READING_TRACE_QUICK
+#define READING_TRACE_QUICK(s, p) ((void)0)
+#endif
+
 namespace reading {
 
 // The SSE2 loop goes into its caller; the AVX2 one, compiled for another

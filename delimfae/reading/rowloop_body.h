@@ -130,6 +130,7 @@ template <const Rules& R, class Sink>
             text = f + 1;
             raw = static_cast<uint32_t>(q - text);
         }
+        READING_TRACE_QUICK(s, e);
         uint32_t len = raw;
         if constexpr (Sink::kStoresText) {
             if (undouble) {
@@ -234,6 +235,7 @@ template <const Rules& R, class Sink>
                     odd = true; // the row that holds it goes to the general rules
                     break;
                 }
+                READING_TRACE_QUICK(s, base + k);
                 uint32_t mine = live & ((2u << k) - 1); // up to the line end
                 fields += Blocks::popcount(stops & mine);
                 text |= textBits & mine;
