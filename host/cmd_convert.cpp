@@ -127,46 +127,213 @@ uint64_t checkNul(const RecordBuffer& rec, long nRecord, const std::string& show
     return nCut;
 }
 
-} // namespace
+// What the command line asks of a conversion.
+struct ConvertPlan {
+    std::string in;
+    std::string out;
+    bool bNames = false;
+    bool bLf = false; // --eol lf
+    Encoding outEncoding = Encoding::dos();
+    bool bConvertOut = false; // OUT is not the engine's DOS text as it stands
+    std::optional<Selection> selection;
+    InputOptions inputs;
+    bool bStrict = false;
+    bool bCutAtNul = false;
+};
 
-int runConvert(const Args& args) {
-    const ParsedArgs parsed = parseArgs(args, kOptions, kCommand);
+ConvertPlan planOf(const ParsedArgs& parsed) {
     if (parsed.operands().size() != 2)
         usageError(kCommand, "takes two files, IN and OUT");
-    const std::string& in = parsed.operands()[0];
-    const std::string& out = parsed.operands()[1];
-    const bool bNames = parsed.has("--names");
+    ConvertPlan plan;
+    plan.in = parsed.operands()[0];
+    plan.out = parsed.operands()[1];
+    plan.bNames = parsed.has("--names");
     if (const auto to = parsed.value("--to"); to && lower(*to) != "csv" && lower(*to) != "tsv")
         usageError(kCommand, "--to takes csv or tsv, not '" + *to + "'");
     const std::string eol = lower(parsed.value("--eol").value_or("crlf"));
     if (eol != "crlf" && eol != "lf")
         usageError(kCommand, "--eol takes crlf or lf, not '" + eol + "'");
-    const bool bLf = eol == "lf";
-    const Encoding outEncoding =
-        parsed.has("--out-encoding")
-            ? encodingOption(*parsed.value("--out-encoding"), "--out-encoding", kCommand)
-            : Encoding::dos();
-    const bool bConvertOut = !outEncoding.isDos() || bLf;
-    std::optional<Selection> selection;
+    plan.bLf = eol == "lf";
+    if (parsed.has("--out-encoding"))
+        plan.outEncoding =
+            encodingOption(*parsed.value("--out-encoding"), "--out-encoding", kCommand);
+    plan.bConvertOut = !plan.outEncoding.isDos() || plan.bLf;
     if (const auto columns = parsed.value("--select"))
-        selection.emplace(*columns, kCommand);
-    const InputOptions inputs = inputOptions(parsed, kCommand);
+        plan.selection.emplace(*columns, kCommand);
+    plan.inputs = inputOptions(parsed, kCommand);
+    plan.bStrict = parsed.has("--strict");
+    plan.bCutAtNul = parsed.has("--cut-at-nul");
+    return plan;
+}
 
-    const OutTarget target(out);
-    if (in != "-" && !target.isStdout() && sameFile(in, target.file()))
-        throw CommandError("will not convert " + in + " into itself: IN and OUT are the same file");
+// The fields that go out, in their order, and their names.
+struct OutColumns {
+    FieldNames names;
+    std::vector<int> columns;
+    bool bStarted = false; // the reading has begun (the names row was read)
+};
+
+OutColumns chooseColumns(const ConvertPlan& plan, const Engine& engine, ImportSession& reader,
+                         const PreparedInput& input, bool bNamesRowData, RecordBuffer& record) {
+    OutColumns out{FieldNames(fieldNamePrefix(engine)), {}, false};
+    const int nColumns = static_cast<int>(reader.fields().size());
+    if (plan.bNames) {
+        // A names row without data is passed over by the reading: its
+        // names are all empty.
+        if (bNamesRowData && reader.read(FAE_MODE_FIRST, &record, 0))
+            out.names.setNamesRow(record);
+        else
+            out.names.setNamesRow(RecordBuffer());
+        out.bStarted = true;
+    }
+    if (plan.selection)
+        out.columns = plan.selection->resolve(out.names, nColumns);
+    else
+        for (int f = 1; f <= nColumns; ++f)
+            out.columns.push_back(f);
+    if (out.columns.size() > kMaxFields)
+        throw CommandError("cannot convert " + input.shown() + ": " +
+                           std::to_string(out.columns.size()) +
+                           " fields chosen, more than 32767, the most the engine can number");
+    return out;
+}
+
+// What the engine's writing made.
+struct Written {
+    long nRecords = 0;
+    uint64_t nNulCut = 0;
+};
+
+// Every record read through one instance and written through another into
+// the file at path, the names row first when there is one.
+Written writeRecords(const ConvertPlan& plan, const Engine& engine, ImportSession& reader,
+                     OutColumns& cols, RecordBuffer& record, const std::string& path,
+                     uint32_t lOutFormat, const OutTarget& target, const std::string& shown,
+                     ProgressBar& bar) {
+    Written w;
+    const int nOutColumns = static_cast<int>(cols.columns.size());
+    ExportSession writer(engine, path, lOutFormat, target.shown());
+    writer.writeMap();
+    if (plan.bNames) {
+        RecordBuffer row;
+        for (int k = 0; k < nOutColumns; ++k) {
+            const std::string name = cols.names.name(cols.columns[static_cast<size_t>(k)]);
+            row.add(static_cast<int16_t>(k + 1), name.data(), name.size());
+        }
+        w.nNulCut += checkNul(row, 0, shown, plan.bCutAtNul);
+        writer.writeRecord(row, nOutColumns);
+    }
+    RecordBuffer chosen;
+    while (reader.read(cols.bStarted ? FAE_MODE_NEXT : FAE_MODE_FIRST, &record, w.nRecords + 1)) {
+        cols.bStarted = true;
+        checkInterrupted();
+        w.nNulCut += checkNul(record, w.nRecords + 1, shown, plan.bCutAtNul);
+        if (plan.selection) {
+            selectFields(record, cols.columns, false, &chosen);
+            writer.writeRecord(chosen, nOutColumns);
+        } else {
+            writer.writeRecord(record, nOutColumns);
+        }
+        ++w.nRecords;
+        bar.update(reader.percent() / 100.0);
+    }
+    writer.finish();
+    return w;
+}
+
+// The engine's file at written becomes OUT: converted into OUT's encoding
+// and line ends, poured into a stream, or put in place as it is. Answers
+// the bytes OUT received.
+uint64_t placeResult(const ConvertPlan& plan, TempFile& written, const OutTarget& target,
+                     ProgressBar& bar) {
+    if (!plan.bConvertOut && !target.isStream()) {
+        std::error_code ec;
+        const uint64_t nBytes = fs::file_size(written.path(), ec);
+        target.place(written);
+        return nBytes;
+    }
+    std::error_code ec;
+    const double writtenSize = static_cast<double>(fs::file_size(written.path(), ec));
+    const ByteProgress progress = [&](uint64_t nRead) {
+        if (writtenSize > 0)
+            bar.update(static_cast<double>(nRead) / writtenSize);
+    };
+    auto pour = [&](ByteSink& sink) {
+        FileSource source(written.path(), "the engine's output");
+        if (plan.bConvertOut)
+            convertFromDos(source, plan.outEncoding, plan.bLf, sink, target.shown(), progress);
+        else
+            copyBytes(source, sink, progress);
+    };
+    if (target.isStream()) {
+        // A stream cannot be taken back: the whole text is converted
+        // once without writing when the encoding may lack a character.
+        if (plan.bConvertOut && !plan.outEncoding.holdsAllOfDos()) {
+            CountingSink nowhere(nullptr);
+            pour(nowhere);
+        }
+        const std::unique_ptr<ByteSink> stream = target.openStream();
+        CountingSink counted(stream.get());
+        pour(counted);
+        if (auto* file = dynamic_cast<FileSink*>(stream.get()))
+            file->close();
+        return counted.bytes();
+    }
+    TempFile result = target.newResultFile();
+    FileSink sink(result.path(), target.shown());
+    CountingSink counted(&sink);
+    pour(counted);
+    sink.close();
+    target.place(result);
+    return counted.bytes();
+}
+
+// The one line that tells what was converted and what the rules dropped.
+std::string summaryOf(const std::string& inShown, const OutTarget& target, uint32_t lOutFormat,
+                      const Written& w, size_t nOutColumns, uint64_t nBytes, double seconds,
+                      const RowCounts& counts) {
+    char szTail[64];
+    std::snprintf(szTail, sizeof szTail, ", %llu bytes, %.2f s",
+                  static_cast<unsigned long long>(nBytes), seconds);
+    std::string summary = inShown + " -> " + target.shown() + " (" +
+                          (lOutFormat == FAE_FORMAT_CSVD ? "comma-separated" : "tab-separated") +
+                          "): " + plural(static_cast<uint64_t>(w.nRecords), "record", "records") +
+                          ", " + plural(nOutColumns, "field", "fields") + szTail;
+    if (counts.nPassedOver > 0)
+        summary += "; " + plural(counts.nPassedOver, "row", "rows") +
+                   " without data passed over (the first at line " +
+                   std::to_string(counts.nFirstPassedOverLine) + ")";
+    if (counts.nBlankCut > 0)
+        summary += "; " + plural(counts.nBlankCut, "field", "fields") +
+                   " lost leading blanks (the first at line " +
+                   std::to_string(counts.nFirstBlankCutLine) + ")";
+    if (w.nNulCut > 0)
+        summary += "; " + plural(w.nNulCut, "field", "fields") + " cut at a NUL byte";
+    return summary;
+}
+
+} // namespace
+
+int runConvert(const Args& args) {
+    const ParsedArgs parsed = parseArgs(args, kOptions, kCommand);
+    const ConvertPlan plan = planOf(parsed);
+    const OutTarget target(plan.out);
+    if (plan.in != "-" && !target.isStdout() && sameFile(plan.in, target.file()))
+        throw CommandError("will not convert " + plan.in +
+                           " into itself: IN and OUT are the same file");
 
     const auto start = std::chrono::steady_clock::now();
     const Engine engine(modulePathFrom(parsed));
-    const bool bCopy = in == "-" || inputs.encoding;
-    const int nPasses = bCopy + 3 + (bConvertOut || target.isStream());
-    ProgressBar bar("sepatext: converting " + (in == "-" ? std::string("standard input") : in),
+    const bool bCopy = plan.in == "-" || plan.inputs.encoding;
+    const int nPasses = bCopy + 3 + (plan.bConvertOut || target.isStream());
+    ProgressBar bar("sepatext: converting " +
+                        (plan.in == "-" ? std::string("standard input") : plan.in),
                     nPasses, !(target.isStdout() && standardOutput().isTerminal()));
     int nPass = 0;
-    const PreparedInput input(in, inputs, &bar);
+    const PreparedInput input(plan.in, plan.inputs, &bar);
     nPass += bCopy;
-    ImportSession reader(engine, input.path(), input.shown(), inputs.lFormat);
-    const uint32_t lOutFormat = chooseFormat(parsed, out, reader.commaMode());
+    ImportSession reader(engine, input.path(), input.shown(), plan.inputs.lFormat);
+    const uint32_t lOutFormat = chooseFormat(parsed, plan.out, reader.commaMode());
 
     // What the engine would pass over or drop, before anything is written.
     bar.pass(nPass++);
@@ -176,145 +343,37 @@ int runConvert(const Args& args) {
             if (size > 0)
                 bar.update(static_cast<double>(nRead) / size);
         });
-    checkRows(counts, input.shown(), parsed.has("--strict"));
+    checkRows(counts, input.shown(), plan.bStrict);
     const bool bNamesRowData =
-        bNames && firstRowHasData(input.path(), input.shown(), reader.commaMode());
+        plan.bNames && firstRowHasData(input.path(), input.shown(), reader.commaMode());
 
     bar.pass(nPass++);
     bar.expect(size / kMapBytesPerSecond);
     reader.readMap();
     reader.open();
-    const int nColumns = static_cast<int>(reader.fields().size());
 
-    FieldNames names(fieldNamePrefix(engine));
     RecordBuffer record;
-    bool bStarted = false;
-    if (bNames) {
-        // A names row without data is passed over by the reading: its
-        // names are all empty.
-        if (bNamesRowData && reader.read(FAE_MODE_FIRST, &record, 0))
-            names.setNamesRow(record);
-        else
-            names.setNamesRow(RecordBuffer());
-        bStarted = true;
-    }
-    std::vector<int> columns;
-    if (selection)
-        columns = selection->resolve(names, nColumns);
-    else
-        for (int f = 1; f <= nColumns; ++f)
-            columns.push_back(f);
-    const int nOutColumns = static_cast<int>(columns.size());
-    if (nOutColumns > static_cast<int>(kMaxFields))
-        throw CommandError("cannot convert " + input.shown() + ": " + std::to_string(nOutColumns) +
-                           " fields chosen, more than 32767, the most the engine can number");
-
+    OutColumns cols = chooseColumns(plan, engine, reader, input, bNamesRowData, record);
     // The engine writes a file of its own: beside OUT when it becomes OUT
     // as it is, else in the temporary folder.
-    TempFile written = bConvertOut || target.isStream() ? newTempFile(".dos")
-                                                        : target.newResultFile(kMaxEnginePath);
+    TempFile written = plan.bConvertOut || target.isStream() ? newTempFile(".dos")
+                                                             : target.newResultFile(kMaxEnginePath);
     note("the engine writes " + written.path());
-    long nRecords = 0;
-    uint64_t nNulCut = 0;
-    const bool bCutAtNul = parsed.has("--cut-at-nul");
-    {
-        bar.pass(nPass++);
-        ExportSession writer(engine, written.path(), lOutFormat, target.shown());
-        writer.writeMap();
-        RecordBuffer chosen;
-        if (bNames) {
-            RecordBuffer row;
-            for (int k = 0; k < nOutColumns; ++k) {
-                const std::string name = names.name(columns[static_cast<size_t>(k)]);
-                row.add(static_cast<int16_t>(k + 1), name.data(), name.size());
-            }
-            nNulCut += checkNul(row, 0, input.shown(), bCutAtNul);
-            writer.writeRecord(row, nOutColumns);
-        }
-        while (reader.read(bStarted ? FAE_MODE_NEXT : FAE_MODE_FIRST, &record, nRecords + 1)) {
-            bStarted = true;
-            checkInterrupted();
-            nNulCut += checkNul(record, nRecords + 1, input.shown(), bCutAtNul);
-            if (selection) {
-                selectFields(record, columns, false, &chosen);
-                writer.writeRecord(chosen, nOutColumns);
-            } else {
-                writer.writeRecord(record, nOutColumns);
-            }
-            ++nRecords;
-            bar.update(reader.percent() / 100.0);
-        }
-        writer.finish();
-    }
+    bar.pass(nPass++);
+    const Written w = writeRecords(plan, engine, reader, cols, record, written.path(), lOutFormat,
+                                   target, input.shown(), bar);
     reader.finish();
 
-    // The engine's file becomes OUT.
-    uint64_t nBytes = 0;
-    if (bConvertOut || target.isStream()) {
+    if (plan.bConvertOut || target.isStream())
         bar.pass(nPass++);
-        std::error_code ec;
-        const double writtenSize = static_cast<double>(fs::file_size(written.path(), ec));
-        const ByteProgress progress = [&](uint64_t nRead) {
-            if (writtenSize > 0)
-                bar.update(static_cast<double>(nRead) / writtenSize);
-        };
-        auto pour = [&](ByteSink& sink) {
-            FileSource source(written.path(), "the engine's output");
-            if (bConvertOut)
-                convertFromDos(source, outEncoding, bLf, sink, target.shown(), progress);
-            else
-                copyBytes(source, sink, progress);
-        };
-        if (target.isStream()) {
-            // A stream cannot be taken back: the whole text is converted
-            // once without writing when the encoding may lack a character.
-            if (bConvertOut && !outEncoding.holdsAllOfDos()) {
-                CountingSink nowhere(nullptr);
-                pour(nowhere);
-            }
-            const std::unique_ptr<ByteSink> stream = target.openStream();
-            CountingSink counted(stream.get());
-            pour(counted);
-            if (auto* file = dynamic_cast<FileSink*>(stream.get()))
-                file->close();
-            nBytes = counted.bytes();
-        } else {
-            TempFile result = target.newResultFile();
-            FileSink sink(result.path(), target.shown());
-            CountingSink counted(&sink);
-            pour(counted);
-            sink.close();
-            nBytes = counted.bytes();
-            target.place(result);
-        }
-    } else {
-        std::error_code ec;
-        nBytes = fs::file_size(written.path(), ec);
-        target.place(written);
-    }
+    const uint64_t nBytes = placeResult(plan, written, target, bar);
     bar.update(1.0);
     bar.done();
 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    char szTail[64];
-    std::snprintf(szTail, sizeof szTail, ", %llu bytes, %.2f s",
-                  static_cast<unsigned long long>(nBytes), seconds);
-    std::string summary = input.shown() + " -> " + target.shown() + " (" +
-                          (lOutFormat == FAE_FORMAT_CSVD ? "comma-separated" : "tab-separated") +
-                          "): " + plural(static_cast<uint64_t>(nRecords), "record", "records") +
-                          ", " + plural(static_cast<uint64_t>(nOutColumns), "field", "fields") +
-                          szTail;
-    if (counts.nPassedOver > 0)
-        summary += "; " + plural(counts.nPassedOver, "row", "rows") +
-                   " without data passed over (the first at line " +
-                   std::to_string(counts.nFirstPassedOverLine) + ")";
-    if (counts.nBlankCut > 0)
-        summary += "; " + plural(counts.nBlankCut, "field", "fields") +
-                   " lost leading blanks (the first at line " +
-                   std::to_string(counts.nFirstBlankCutLine) + ")";
-    if (nNulCut > 0)
-        summary += "; " + plural(nNulCut, "field", "fields") + " cut at a NUL byte";
+    const std::string summary = summaryOf(input.shown(), target, lOutFormat, w, cols.columns.size(),
+                                          nBytes, seconds, counts);
     if (target.isStdout()) {
         standardOutput().flush();
         printMessage(summary);

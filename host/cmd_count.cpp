@@ -1,6 +1,7 @@
 // cmd_count.cpp - sepatext count: how many records and fields a file has,
 // without reading its records: the fields from the engine's field map, the
-// records from one pass of the command's own with the engine's rules.
+// records and what the rules pass over from a pass of the engine's own
+// reading core (row_census.h).
 #include "host/cli.h"
 #include "host/commands.h"
 #include "host/engine.h"

@@ -169,7 +169,7 @@ int runShow(const Args& args) {
         bNames && firstRowHasData(input.path(), input.shown(), session.commaMode());
     // The engine finds a record by number and the last record itself; the
     // last one's number is the count of the rows with data, from a pass of
-    // the command's own with the engine's rules.
+    // the engine's reading core (row_census.h).
     long nDataRows = 0;
     if (bLast) {
         bar.pass(bCopy);

@@ -38,10 +38,18 @@ class CoreFile {
     static void seekTo(TextStream& s, uint32_t lPos);
     static const StreamIo kIo;
 
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    struct Releaser {
+        void operator()(GrowBuffer* b) const { gbrelease(b); }
+    };
+
     std::unique_ptr<TextStream> stream_;
     reading::FieldStore field_{};
+    std::unique_ptr<GrowBuffer, Releaser> fieldHeld_;
     bool bComma_;
-    std::FILE* f_ = nullptr;
+    std::unique_ptr<std::FILE, Closer> file_;
     std::string shown_;
     ByteProgress progress_;
     uint64_t nRead_ = 0; // bytes of the file read so far
