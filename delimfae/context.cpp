@@ -125,7 +125,7 @@ int16_t openForReading(const FileSpec& fileSpec) {
         abandonStream();
         throw;
     }
-    ixFileOpened(*curContext);
+    ixFileOpened(curContext->index, s, curContext->wDelimMode);
     return status;
 }
 

@@ -132,7 +132,7 @@ struct RowStats {
     void indexRow() {
         const RecordIndex& x = ctx.index;
         lIndexed += lStep;
-        ixExtend(ctx, lIndexed, lEntryPos);
+        ixExtend(ctx.index, lIndexed, lEntryPos);
         // The step may have doubled: the next entry is due at its multiple.
         const uint64_t lNext = (uint64_t{x.lCount} + 1) * x.lStep;
         lStep =

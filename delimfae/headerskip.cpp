@@ -45,7 +45,7 @@ void skipHeaderRow(FaeContext& ctx) {
         const bool bText = row.bSeen && row.bText;
         x.cFirstRow = bText ? 1 : 0;
         if (bText)
-            ixPassed(ctx, x, 1, row.lNextPos);
+            ixPassed(x, 1, row.lNextPos);
         x.lCursorRows = bText ? 1 : 0;
         x.bCursorKnown = 1;
     }

@@ -108,7 +108,7 @@ struct Delivery {
     // memory is taken before the host has the record's fields.
     const bool bExtends = bKnown && !x.bComplete && x.lCursorRows == x.lRows;
     if (bExtends) [[unlikely]]
-        ixMakeRoomFor(ctx, x.lRows + 1);
+        ixMakeRoomFor(ctx.index, x.lRows + 1);
     x.bCursorKnown = 0;
     Delivery delivery{ctx, req};
     reading::Reader r = readerOf(ctx);
@@ -120,7 +120,7 @@ struct Delivery {
         if (status == END_OF_RECORD) {
             ++x.lCursorRows;
             if (bExtends) [[unlikely]]
-                ixExtend(ctx, x.lCursorRows, tsBytePos(s));
+                ixExtend(ctx.index, x.lCursorRows, tsBytePos(s));
         } else if (bExtends) {
             x.bComplete = 1;
         }

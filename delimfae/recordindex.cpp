@@ -2,9 +2,9 @@
 // doubling, and whether it still describes the file just opened.
 #include "delimfae/recordindex.h"
 
-#include "delimfae/context.h"
 #include "delimfae/filecheck.h"
 #include "delimfae/guard.h"
+#include "delimfae/reading/textstream.h"
 #include "delimfae/readswitches.h"
 #include "lib/ktsync/jumperrs.h"
 
@@ -94,30 +94,26 @@ void ixRelease(RecordIndex& x) {
     x.bStamped = 0;
 }
 
-void ixFileOpened(FaeContext& ctx) {
-    RecordIndex& x = ctx.index;
-    const TextStream& s = ctx.stream;
+void ixFileOpened(RecordIndex& x, const TextStream& s, int16_t wDelimMode) {
     FsStamp stamp;
     // A file whose stamp cannot be had gets an index of its own for each open.
-    const bool bStamped = fsgetstamp(s.hFsFile, &stamp) == 0;
+    const bool bStamped = fsgetstamp(static_cast<MemHandle>(s.hFsFile), &stamp) == 0;
     uint8_t abLead[32];
     leadBytesOf(s, abLead);
-    const bool bSame = bStamped && x.bStamped && stamp == x.stamp &&
-                       x.wDelimMode == ctx.wDelimMode &&
+    const bool bSame = bStamped && x.bStamped && stamp == x.stamp && x.wDelimMode == wDelimMode &&
                        std::memcmp(abLead, x.abLead, sizeof abLead) == 0;
     if (!bSame) {
         ixReset(x);
         x.bStamped = bStamped ? 1 : 0;
         x.stamp = stamp;
-        x.wDelimMode = ctx.wDelimMode;
+        x.wDelimMode = wDelimMode;
         std::memcpy(x.abLead, abLead, sizeof abLead);
     }
     SetLastError(ERROR_SUCCESS);
     ixAtTop(x);
 }
 
-void ixExtend(FaeContext& ctx, uint32_t lRow, uint32_t lNextPos) {
-    RecordIndex& x = ctx.index;
+void ixExtend(RecordIndex& x, uint32_t lRow, uint32_t lNextPos) {
     if (lRow == nextEntryRow(x)) {
         makeRoom(x);
         // The step may have doubled, and this row be no longer due.
@@ -127,8 +123,7 @@ void ixExtend(FaeContext& ctx, uint32_t lRow, uint32_t lNextPos) {
     x.lRows = lRow;
 }
 
-void ixMakeRoomFor(FaeContext& ctx, uint32_t lRow) {
-    RecordIndex& x = ctx.index;
+void ixMakeRoomFor(RecordIndex& x, uint32_t lRow) {
     if (lRow == x.lRows + 1 && !x.bComplete && lRow == nextEntryRow(x))
         makeRoom(x);
 }

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-struct FaeContext;
+struct TextStream;
 
 // Blocks of entries an index can hold at most (the bound over the size of
 // a block: 1 MiB over 16 KiB).
@@ -53,7 +53,7 @@ void ixRelease(RecordIndex& x);
 // The context's stream has just opened its file for reading: the index is
 // kept when it describes this file as it is, otherwise started afresh. The
 // stream stands at the top.
-void ixFileOpened(FaeContext& ctx);
+void ixFileOpened(RecordIndex& x, const TextStream& s, int16_t wDelimMode);
 // The stream is closed: where it stood is no longer known.
 inline void ixStreamClosed(RecordIndex& x) {
     x.bCursorKnown = 0;
@@ -72,14 +72,13 @@ inline uint32_t ixEntry(const RecordIndex& x, uint32_t j) {
 
 // Takes row with data lRow, whose end is lNextPos, into the index; an
 // entry when it is due. Memory for it is taken here (check line 1312).
-void ixExtend(FaeContext& ctx, uint32_t lRow, uint32_t lNextPos);
+void ixExtend(RecordIndex& x, uint32_t lRow, uint32_t lNextPos);
 // A reading from a known point has passed row with data lRow: the index
 // grows when that is the first row it did not know.
-[[gnu::always_inline]] inline void ixPassed(FaeContext& ctx, RecordIndex& x, uint32_t lRow,
-                                            uint32_t lNextPos) {
+[[gnu::always_inline]] inline void ixPassed(RecordIndex& x, uint32_t lRow, uint32_t lNextPos) {
     if (lRow == x.lRows + 1 && !x.bComplete) [[unlikely]]
-        ixExtend(ctx, lRow, lNextPos);
+        ixExtend(x, lRow, lNextPos);
 }
 // Before a reading that may pass row lRow and must not fail after it
 // (the host has its fields by then): the room its entry needs is made now.
-void ixMakeRoomFor(FaeContext& ctx, uint32_t lRow);
+void ixMakeRoomFor(RecordIndex& x, uint32_t lRow);

@@ -30,7 +30,7 @@ struct DataRowSkip {
             x.cFirstRow = 1;
         }
         ++lRows;
-        ixPassed(ctx, x, lRows, lNextPos);
+        ixPassed(x, lRows, lNextPos);
         return lRows < lTarget;
     }
     [[gnu::always_inline]] bool rowPassedOver(uint32_t, uint32_t) {
