@@ -24,7 +24,9 @@ enum PlatformFaultOp {
     PLATFORM_FAULT_OPEN = 6,     // CreateFileA
     PLATFORM_FAULT_TABLE = 7,    // the memory for a new slot of a handle table
     PLATFORM_FAULT_CODEPAGE = 8, // the memory for a code page made on first use
-    PLATFORM_FAULT_COUNT = 9
+    PLATFORM_FAULT_THREAD = 9,   // CreateThread (no thread is started)
+    PLATFORM_FAULT_EVENT = 10,   // CreateEventA
+    PLATFORM_FAULT_COUNT = 11
 };
 
 // True when this platform can inject faults.
@@ -39,6 +41,10 @@ bool platformTestInjectPartialFault(PlatformFaultOp op, uint32_t nth, uint32_t u
                                     DWORD dwError);
 // Forget every arranged fault.
 void platformTestClearFaults();
+
+// Sets an environment variable of the process (null lpszValue removes it),
+// as GetEnvironmentVariableA then reads it. Works on both platforms.
+bool platformTestSetEnvironment(const char* lpszName, const char* lpszValue);
 
 // Set the ANSI code page (0 returns to the one the locale names).
 // Returns false where the code page cannot be chosen by the process.

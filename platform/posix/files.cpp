@@ -1,4 +1,4 @@
-// files.cpp - opening, creating, closing and deleting files by name.
+// files.cpp - opening, creating and deleting files by name.
 //
 // A file without any write permission bit stands for a file with the
 // read-only attribute: it is not opened for writing, truncated or deleted,
@@ -169,14 +169,6 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     } catch (...) {
         return fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-}
-
-BOOL WINAPI CloseHandle(HANDLE hObject) {
-    if (!platformRemoveOpenFile(hObject)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    return TRUE;
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {

@@ -6,13 +6,12 @@
 
 namespace {
 
-constexpr unsigned kKinds = 2;
 // Every kind's part has the same size, whatever the slot type.
 constexpr uintptr_t kPartSize = HandleTable<int>::kRegionSize;
 
 uintptr_t reserve() {
     // No access and no backing store: the range only occupies addresses.
-    void* p = mmap(nullptr, kPartSize * kKinds, PROT_NONE,
+    void* p = mmap(nullptr, kPartSize * kHandleKinds, PROT_NONE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     return p == MAP_FAILED ? 0 : reinterpret_cast<uintptr_t>(p);
 }

@@ -17,7 +17,8 @@
 #include <vector>
 
 // The tables that take their values from the reserved region.
-enum class HandleKind : unsigned { Heap = 0, File = 1 };
+enum class HandleKind : unsigned { Heap = 0, File = 1, Waitable = 2 };
+constexpr unsigned kHandleKinds = 3;
 
 // Start of the part of the reserved region that belongs to one kind of
 // handle; 0 when the region could not be reserved.

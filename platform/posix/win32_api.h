@@ -1,6 +1,8 @@
 // win32_api.h - our POSIX implementation of the Win32 subset the system
 // uses: the global heap, files, the last-error value, code pages, dynamic
-// loading, string resources, a few string helpers and the message box.
+// loading, string resources, a few string helpers, the message box, helper
+// threads with the events they wait on, the processors the process may use
+// and the environment.
 //
 // Types and constants carry the values the Win32 ABI gives them, so that
 // records and results look the same on both targets. Everything here is
@@ -27,6 +29,8 @@ typedef uint16_t WCHAR; // UTF-16 code unit, as on Windows
 typedef size_t SIZE_T;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t INT_PTR;
+typedef uintptr_t DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
 typedef void* HANDLE;
 typedef void* HGLOBAL;
 typedef void* HINSTANCE;
@@ -112,6 +116,37 @@ typedef struct _cpinfo {
     BYTE LeadByte[MAX_LEADBYTES];
 } CPINFO, *LPCPINFO;
 
+// Threads, events and waits.
+typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID lpThreadParameter);
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000u
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MAXIMUM_WAIT_OBJECTS 64u
+#define STILL_ACTIVE 259u
+
+// What GetSystemInfo tells of the machine.
+#define PROCESSOR_ARCHITECTURE_INTEL 0u
+typedef struct _SYSTEM_INFO {
+    union {
+        DWORD dwOemId;
+        struct {
+            WORD wProcessorArchitecture;
+            WORD wReserved;
+        };
+    };
+    DWORD dwPageSize;
+    LPVOID lpMinimumApplicationAddress;
+    LPVOID lpMaximumApplicationAddress;
+    DWORD_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+
 // Message boxes.
 #define MB_OK 0x00000000u
 #define MB_ABORTRETRYIGNORE 0x00000002u
@@ -163,12 +198,14 @@ typedef struct _cpinfo {
 #define ERROR_DISCARDED 157u
 #define ERROR_NOT_LOCKED 158u
 #define ERROR_ALREADY_EXISTS 183u
+#define ERROR_ENVVAR_NOT_FOUND 203u
 #define ERROR_FILENAME_EXCED_RANGE 206u
 #define ERROR_FILE_TOO_LARGE 223u
 #define ERROR_INVALID_FLAGS 1004u
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813u
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814u
 #define ERROR_NO_UNICODE_TRANSLATION 1113u
+#define ERROR_NO_SYSTEM_RESOURCES 1450u
 
 extern "C" {
 
@@ -195,6 +232,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                             DWORD dwMoveMethod);
+// Ends a handle of a file, a thread or an event. A thread goes on running
+// after its handle is closed; an object lives on while a wait holds it.
 BOOL WINAPI CloseHandle(HANDLE hObject);
 // The file's volume, its number on the volume, its size and its times.
 BOOL WINAPI GetFileInformationByHandle(HANDLE hFile,
@@ -231,6 +270,60 @@ LPSTR WINAPI lstrcatA(LPSTR lpString1, LPCSTR lpString2);
 // as Windows accepts them); writes at most 1024 bytes including the zero.
 int WINAPIV wsprintfA(LPSTR lpOut, LPCSTR lpFmt, ...);
 int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
+
+// Threads (platform/posix/threads.cpp). The start routine runs on a new
+// thread with every signal blocked, so that signals meant for the program
+// reach the threads it made itself. dwCreationFlags takes 0 or
+// STACK_SIZE_PARAM_IS_A_RESERVATION (dwStackSize is always the whole
+// stack; 0 gives the system's default); any other flag is refused with
+// ERROR_NOT_SUPPORTED. The handle is signalled once the thread has ended
+// in full: no code of the module runs on it once a wait has seen it end.
+// Null with the last error set when no thread can be had
+// (ERROR_NOT_ENOUGH_MEMORY, or ERROR_NO_SYSTEM_RESOURCES when every
+// handle is taken).
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
+                           LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+                           DWORD dwCreationFlags, LPDWORD lpThreadId);
+// STILL_ACTIVE while the thread runs, then what its start routine returned.
+BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
+// A number of the calling thread's own, never 0, the same that
+// CreateThread gave for it.
+DWORD WINAPI GetCurrentThreadId();
+
+// Events (platform/posix/events.cpp): unnamed only; a name is refused with
+// ERROR_NOT_SUPPORTED. Success sets the last error to 0.
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES lpEventAttributes, BOOL bManualReset,
+                           BOOL bInitialState, LPCSTR lpName);
+BOOL WINAPI SetEvent(HANDLE hEvent);
+BOOL WINAPI ResetEvent(HANDLE hEvent);
+
+// Waits (platform/posix/waits.cpp) on thread and event handles only (a
+// file handle is refused with ERROR_INVALID_HANDLE). A wait that is
+// satisfied takes the signal of an auto-reset event; everything a thread
+// wrote before it set an event, or before it ended, is seen by the thread
+// whose wait that satisfied.
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
+// Any (the lowest index of the signalled handles) or all at once. With
+// bWaitAll no handle may appear twice (ERROR_INVALID_PARAMETER).
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                    DWORD dwMilliseconds);
+
+// Processors (platform/posix/processors.cpp). Masks are 32 bits wide, as
+// for a 32-bit process on Windows: processor n is bit n % 32.
+void WINAPI GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
+// The pseudo-handle of the running process, (HANDLE)-1.
+HANDLE WINAPI GetCurrentProcess();
+// The processors the calling thread may run on (Linux keeps them per
+// thread; taskset sets them for the whole program, and new threads take
+// their creator's), and those of the system. Only the running process.
+BOOL WINAPI GetProcessAffinityMask(HANDLE hProcess, PDWORD_PTR lpProcessAffinityMask,
+                                   PDWORD_PTR lpSystemAffinityMask);
+
+// The environment (platform/posix/environment.cpp). Names are told apart
+// by case, as Linux does (Windows does not). The length copied, without
+// the zero; the size needed, zero included, when nSize is too small; 0 for
+// an empty value, and 0 with ERROR_ENVVAR_NOT_FOUND for a missing one.
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
 
 // User interface: writes caption and text to standard error and answers
 // IDIGNORE for an Abort/Retry/Ignore box (IDOK otherwise), unless a test

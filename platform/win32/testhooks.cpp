@@ -14,6 +14,9 @@ bool platformTestInjectPartialFault(PlatformFaultOp, uint32_t, uint32_t, DWORD) 
     return false;
 }
 void platformTestClearFaults() {}
+bool platformTestSetEnvironment(const char* lpszName, const char* lpszValue) {
+    return SetEnvironmentVariableA(lpszName, lpszValue) != FALSE;
+}
 bool platformTestSetAnsiCodePage(UINT) {
     return false;
 }
