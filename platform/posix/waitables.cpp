@@ -49,7 +49,7 @@ std::shared_ptr<Waitable> platformRemoveWaitable(HANDLE h) {
 void platformSignalLocked(Waitable& w) {
     w.bSignalled = true;
     for (WaitLink* l = w.lpWaiters; l; l = l->lpNext)
-        l->lpWaiter->cv.notify_one();
+        pthread_cond_signal(&l->lpWaiter->cv);
 }
 
 void platformJoinThread(Waitable& w) {

@@ -4,19 +4,20 @@
 // A wait registers one link per object in the waiting thread's own frame
 // and sleeps on a condition variable of its own; signalling an object
 // wakes the threads linked to it, and each of them looks again under the
-// lock. Waiting allocates nothing.
+// lock. Waiting allocates nothing. The condition variables are the C
+// library's own, made with pthread_cond_init, so that race checkers
+// (valgrind's helgrind and DRD) follow every wait and signal.
 #pragma once
 
 #include "platform/posix/win32_api.h"
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 
 // One thread in a wait, on one or more objects.
 struct Waiter {
-    std::condition_variable cv;
+    pthread_cond_t cv;
 };
 
 // A waiter's place in the list of one object.
