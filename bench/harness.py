@@ -1,14 +1,24 @@
 """Runs the benchmarks and prints the table.
 
-    harness.py --bin DIR --engine LIB [--rust PROGRAM] --work DIR [--reps N]
+    harness.py --bin DIR --engine LIB [--today LIB] [--rust PROGRAM]
+               [--node-modules DIR] --work DIR [--reps N]
 
 DIR holds the bench programs (bench_gencsv, bench_engine_import,
 bench_engine_random, bench_engine_export, bench_libcsv, liballocount.so), LIB is the engine
-module (libsepatext.so), PROGRAM the Rust csv crate's bench program
-(bench/rust), and the data goes into the folder given by --work,
-which the caller removes afterwards. Every program is run as a process of
-its own; each timing is the best of N runs. MB are 10^6 bytes: of the input
-file for imports, of the output file for exports.
+module (libsepatext.so), --today the engine module of the last engine of
+one thread only, PROGRAM the Rust csv crate's bench program (bench/rust),
+--node-modules the folder npm installed DuckDB and Polars into, and the
+data goes into the folder given by --work, which the caller removes
+afterwards. Every program is run as a process of its own; each timing is
+the best of N runs. MB are 10^6 bytes: of the input file for imports, of
+the output file for exports.
+
+The import is also timed on 1, 2, 8 and all the processors this process may
+use (taskset, the first of them in order; 8 only where there are more):
+the engine with SEPATEXT_THREADS=1 on one processor (its one-thread engine,
+forced) and with no setting on the others, the engine of today on one, the
+single-threaded peers on one, DuckDB and Polars with one thread on one and
+with every thread on all.
 """
 
 import argparse
@@ -30,6 +40,11 @@ LONG_RUN = 15.0  # seconds after which a program is not run again for a better t
 TIMEOUT = 900
 
 IMPORT_GOALS = {"rust": 1.3, "libcsv": 2.0, "python": 8.0}
+# The engine on this many processors against the Rust crate on one.
+CORE_GOALS = {2: 1.3, 8: 1.6}
+# One thread against today's engine: no slower, up to the noise of a
+# shared machine.
+TODAY_ALLOWANCE = 0.95
 RANDOM_MEDIAN_GOAL_US = 50.0  # a record by number, or the one before, per call
 # The 1 GB file's median per call against the 100 MB file's: no slower, up
 # to the noise of a shared machine.
@@ -74,12 +89,12 @@ def run(cmd, env=None):
     return result
 
 
-def best_of(reps, cmd):
+def best_of(reps, cmd, env=None):
     """Best time of up to reps runs (fewer when a run is long), with the
     other values of the best run."""
     best = None
     for _ in range(reps):
-        r = run(cmd)
+        r = run(cmd, env)
         if "error" in r:
             return r
         if best is None or float(r["seconds"]) < float(best["seconds"]):
@@ -89,12 +104,12 @@ def best_of(reps, cmd):
     return best
 
 
-def peak_of(reps, cmd):
+def peak_of(reps, cmd, env=None):
     """The highest peak memory of reps runs: one run's peak varies by a few
     hundred KiB with the address-space layout."""
     peak = None
     for _ in range(reps):
-        r = run(cmd)
+        r = run(cmd, env)
         if "error" in r:
             return r
         if peak is None or int(r["peak_kib"]) > int(peak["peak_kib"]):
@@ -148,20 +163,59 @@ def concat(src, dst, times):
 
 
 def check_import(results):
-    """Notes where the three readers did not see the same fields."""
+    """Notes where the readers did not see the same records and fields (each
+    compared on what it tells)."""
     notes = []
     ok = {k: v for k, v in results.items() if "error" not in v}
     for key in ("records", "fields", "text_bytes"):
-        values = {k: v.get(key) for k, v in ok.items()}
+        values = {k: v[key] for k, v in ok.items() if key in v}
         if len(set(values.values())) > 1:
             notes.append(f"{key} differ: " + ", ".join(f"{k} {v}" for k, v in values.items()))
     firsts = {k: v["first_bytes"] for k, v in ok.items() if "first_bytes" in v}
     if len(set(firsts.values())) > 1:
         notes.append("first bytes of the fields differ: "
                      + ", ".join(f"{k} {v}" for k, v in firsts.items()))
-    if "engine" in ok and ok["engine"].get("percent") != "100":
-        notes.append(f"engine progress after the last record: {ok['engine'].get('percent')}%")
+    for k, v in ok.items():
+        if k.startswith("engine") and v.get("percent") != "100":
+            notes.append(f"{k} progress after the last record: {v.get('percent')}%")
     return notes
+
+
+def processors():
+    """The processors this process may use, in order, and the counts the
+    import is timed on."""
+    cpus = sorted(os.sched_getaffinity(0))
+    counts = sorted({c for c in (1, 2, 8, len(cpus)) if c <= len(cpus)})
+    return cpus, counts
+
+
+def on_cpus(cpus, n, cmd):
+    """cmd run on the first n processors."""
+    return ["taskset", "-c", ",".join(map(str, cpus[:n]))] + cmd
+
+
+def engine_env(threads):
+    """The environment of an engine run: SEPATEXT_THREADS set, or removed."""
+    env = dict(os.environ)
+    env.pop("SEPATEXT_THREADS", None)
+    if threads is not None:
+        env["SEPATEXT_THREADS"] = str(threads)
+    return env
+
+
+def utf8_copy(src, dst):
+    """The file in UTF-8, for the readers that take nothing else: code page
+    850 is one byte a character, so any block boundary is a character's."""
+    with open(src, "rb") as f, open(dst, "wb") as out:
+        while True:
+            block = f.read(16 << 20)
+            if not block:
+                break
+            out.write(block.decode("cp850").encode("utf-8"))
+
+
+def core_label(n):
+    return "1 thread" if n == 1 else f"{n} cores"
 
 
 def main():
@@ -169,7 +223,9 @@ def main():
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", required=True)
     ap.add_argument("--engine", required=True)
+    ap.add_argument("--today", help="the engine module of the last engine of one thread only")
     ap.add_argument("--rust", help="the Rust csv crate's bench program (bench-csv-rust)")
+    ap.add_argument("--node-modules", help="the folder npm installed DuckDB and Polars into")
     ap.add_argument("--work", required=True)
     ap.add_argument("--reps", type=int, default=3)
     args = ap.parse_args()
@@ -182,13 +238,41 @@ def main():
     def tabbed(cmd, tab):
         return cmd + ["--tab"] if tab else cmd
 
-    # Each reader of a file: the command that imports it.
-    def import_cmds(path, tab):
-        cmds = {"engine": [exe("bench_engine_import"), engine, path]}
+    cpus, counts = processors()
+    most = counts[-1]
+    one_env = engine_env(1)
+    free_env = engine_env(None)
+    node_peers = {}
+    if args.node_modules:
+        node_env = dict(os.environ, NODE_PATH=os.path.abspath(args.node_modules))
+        for name, package, script in (("duckdb", "@duckdb/node-api", "peer_duckdb.js"),
+                                      ("polars", "nodejs-polars", "peer_polars.js")):
+            if os.path.isdir(os.path.join(args.node_modules, package)):
+                node_peers[name] = ["node", os.path.join(HERE, script)]
+
+    # Each reader of a file: the command that imports it, and its
+    # environment. DuckDB and Polars read the file's UTF-8 copy.
+    def import_cmds(path, utf8, columns, tab):
+        engine_cmd = [exe("bench_engine_import"), engine, path]
+        cmds = {}
+        for n in counts:
+            cmds[f"engine@{n}"] = (on_cpus(cpus, n, engine_cmd), one_env if n == 1 else free_env)
+        if args.today:
+            cmds["today"] = (on_cpus(cpus, 1, [exe("bench_engine_import"), args.today, path]),
+                             one_env)
         if args.rust:
-            cmds["rust"] = tabbed([args.rust, "import", path], tab)
-        cmds["libcsv"] = tabbed([exe("bench_libcsv"), "import", path], tab)
-        cmds["python"] = tabbed(python + ["import", path], tab)
+            cmds["rust"] = (on_cpus(cpus, 1, tabbed([args.rust, "import", path], tab)), None)
+        cmds["libcsv"] = (on_cpus(cpus, 1, tabbed([exe("bench_libcsv"), "import", path], tab)),
+                          None)
+        cmds["python"] = (on_cpus(cpus, 1, tabbed(python + ["import", path], tab)), None)
+        if "duckdb" in node_peers:
+            duck = tabbed(node_peers["duckdb"] + [utf8, str(columns)], tab)
+            cmds["duckdb@1"] = (on_cpus(cpus, 1, duck + ["--threads", "1"]), node_env)
+            cmds[f"duckdb@{most}"] = (on_cpus(cpus, most, duck), node_env)
+        if "polars" in node_peers:
+            polars = tabbed(node_peers["polars"] + [utf8], tab)
+            cmds["polars@1"] = (on_cpus(cpus, 1, polars), dict(node_env, POLARS_MAX_THREADS="1"))
+            cmds[f"polars@{most}"] = (on_cpus(cpus, most, polars), node_env)
         return cmds
 
     # Each writer of the export: the command that writes records to out.
@@ -214,17 +298,32 @@ def main():
 
     # --- import -------------------------------------------------------------
     imports = []
-    for label, path, _, tab in files:
+    for label, path, columns, tab in files:
         size = os.path.getsize(path)
         print(f"Import, {label} ({size / MB:.0f} MB) ...", flush=True)
-        results = {k: best_of(args.reps, cmd) for k, cmd in import_cmds(path, tab).items()}
-        imports.append((label, size, results, check_import(results)))
+        utf8 = None
+        if node_peers:
+            base, ext = os.path.splitext(path)
+            utf8 = f"{base}.utf8{ext}"
+            utf8_copy(path, utf8)
+        results = {k: best_of(args.reps, cmd, env)
+                   for k, (cmd, env) in import_cmds(path, utf8, columns, tab).items()}
+        if utf8:
+            os.remove(utf8)
+        results["engine"] = results["engine@1"]
+        imports.append((label, size, results, check_import(
+            {k: v for k, v in results.items() if k != "engine"})))
 
     # --- peak memory: 10 MB against 1 GB, each in a process of its own -----
+    # With one thread, and with no setting on every processor.
     print("Engine peak memory, 10 MB and 1 GB files ...", flush=True)
     concat(data("mixed10.csv"), data("big10.csv"), REPEAT_BIG)
-    mem_small = peak_of(args.reps, [exe("bench_engine_import"), engine, data("small10.csv")])
-    mem_big = peak_of(args.reps, [exe("bench_engine_import"), engine, data("big10.csv")])
+    mems = []
+    for n in sorted({1, most}):
+        env = one_env if n == 1 else free_env
+        mem_cmd = lambda name: on_cpus(cpus, n, [exe("bench_engine_import"), engine, data(name)])
+        mems.append((n, peak_of(args.reps, mem_cmd("small10.csv"), env),
+                     peak_of(args.reps, mem_cmd("big10.csv"), env)))
     big_size = os.path.getsize(data("big10.csv"))
 
     # --- records by number: the 100 MB and the 1 GB file ----------------------
@@ -292,7 +391,8 @@ def main():
                 + "".join(f"{fmt_ratio(rates.get('engine'), rates.get(p)):>15}" for p in peers))
 
     print()
-    print("Import: the whole host protocol (engine) or one pass of the reader (peers)")
+    print("Import: the whole host protocol (engine, one thread) or one pass of the reader "
+          "(peers), each on one processor")
     print(header("file"))
     for label, size, results, notes in imports:
         rates = {k: rate(v, size) for k, v in results.items()}
@@ -311,6 +411,51 @@ def main():
                 print(f"  {k} failed: {results[k]['error']}")
         for n in notes:
             print(f"  check: {n}")
+
+    # --- the import on every core -------------------------------------------
+    print()
+    print(f"Import on every core (taskset): MB/s of the DOS file; {len(cpus)} processors "
+          f"here ({os.cpu_count()} in the machine). The engine's whole protocol, its one "
+          "thread forced by SEPATEXT_THREADS=1; today: the last engine of one thread only; "
+          "the Rust crate on one processor; DuckDB and Polars on a UTF-8 copy with one thread "
+          "and with all")
+    columns_all = (["today"] if args.today else []) + [f"engine@{n}" for n in counts]
+    columns_all += ["rust"] if args.rust else []
+    for name in node_peers:
+        columns_all += [f"{name}@1", f"{name}@{most}"]
+
+    def column_title(key):
+        if key == "today" or key == "rust":
+            return key
+        name, _, n = key.partition("@")
+        if name == "engine":
+            return core_label(int(n))
+        return f"{name} {'1' if n == '1' else 'all'}"
+
+    print(f"{'file':<14}" + "".join(f"{column_title(k):>11}" for k in columns_all))
+    for label, size, results, _ in imports:
+        rates = {k: rate(v, size) for k, v in results.items()}
+        print(f"{label:<14}" + "".join(f"{fmt_rate(rates.get(k)):>11}" for k in columns_all))
+        ratios = []
+        if args.rust:
+            ratios += [f"{core_label(n)} {fmt_ratio(rates[f'engine@{n}'], rates['rust']).strip()}"
+                       for n in counts]
+            for n, target in CORE_GOALS.items():
+                if n in counts:
+                    goal(f"import {label} on {n} cores vs rust", rates[f"engine@{n}"],
+                         rates["rust"], target)
+        line = "  engine/rust: " + ", ".join(ratios) if ratios else "  engine"
+        if args.today:
+            line += f"; 1 thread/today {fmt_ratio(rates['engine@1'], rates['today']).strip()}"
+            goal(f"import {label} one thread vs today", rates["engine@1"], rates["today"],
+                 TODAY_ALLOWANCE)
+        for name in node_peers:
+            line += (f"; {core_label(most)}/{name} all "
+                     f"{fmt_ratio(rates[f'engine@{most}'], rates[f'{name}@{most}']).strip()}")
+        print(line)
+        for k in columns_all:
+            if "error" in results.get(k, {}):
+                print(f"  {k} failed: {results[k]['error']}")
 
     print()
     print(f"Export: {records} records, MB/s of the output written")
@@ -333,16 +478,18 @@ def main():
     print()
     print("Engine peak memory (ru_maxrss of the whole import in a child process, "
           f"highest of {runs(args.reps)})")
-    if "error" in mem_small or "error" in mem_big:
-        print(f"  failed: {mem_small.get('error') or mem_big.get('error')}")
-        unmet.append("peak memory: no figure")
-    else:
+    for n, mem_small, mem_big in mems:
+        what = core_label(n)
+        if "error" in mem_small or "error" in mem_big:
+            print(f"  {what}: failed: {mem_small.get('error') or mem_big.get('error')}")
+            unmet.append(f"peak memory, {what}: no figure")
+            continue
         small_kib, big_kib = int(mem_small["peak_kib"]), int(mem_big["peak_kib"])
         diff = big_kib - small_kib
-        print(f"  {SMALL / MB:.0f} MB file: {small_kib} KiB; {big_size / MB:.0f} MB file: "
-              f"{big_kib} KiB; difference {diff:+d} KiB (goal: under 1024 KiB)")
+        print(f"  {what}: {SMALL / MB:.0f} MB file: {small_kib} KiB; {big_size / MB:.0f} MB "
+              f"file: {big_kib} KiB; difference {diff:+d} KiB (goal: under 1024 KiB)")
         if diff >= 1024:
-            unmet.append(f"peak memory: {diff:+d} KiB")
+            unmet.append(f"peak memory, {what}: {diff:+d} KiB")
 
     print()
     print("Records by number after the field map: the last record, 10000 steps back from it "
@@ -394,12 +541,22 @@ def main():
 
     print()
     goals = ", ".join(f"{t:g}x {p}" for p, t in IMPORT_GOALS.items())
-    print(f"Goals: import >= {goals} on every file; export the same in comma mode and "
+    cores = ", ".join(f"{t:g}x rust on {n} cores" for n, t in CORE_GOALS.items())
+    print(f"Goals: import >= {goals} on every file with one thread, >= {cores} (where the "
+          f"machine has them: {len(cpus)} processors here), one thread >= {TODAY_ALLOWANCE:g}x "
+          "today; export the same in comma mode and "
           f">= {EXPORT_GOALS['rust']:g}x rust in tab mode; peak memory under 1 MiB more for 1 GB; "
           f"records by number under {RANDOM_MEDIAN_GOAL_US:g} us per call (median), the 1 GB "
           f"file within {RANDOM_SIZE_ALLOWANCE:g}x of the 100 MB one")
     if not args.rust:
         print("  (the Rust csv crate's program was not given: its goals are not judged)")
+    if not args.today:
+        print("  (today's engine was not given: one thread against it is not judged)")
+    for n in CORE_GOALS:
+        if n not in counts:
+            print(f"  (fewer than {n} processors here: the goal on {n} cores is not judged)")
+    if not node_peers:
+        print("  (neither DuckDB nor Polars is installed: they are left out)")
     print("  all met" if not unmet else "  not met: " + "; ".join(unmet))
     print(f"(run took {time.monotonic() - started:.0f} s; times are the best of {runs(args.reps)})")
     return 0
