@@ -41,6 +41,10 @@ bool platformTestInjectPartialFault(PlatformFaultOp op, uint32_t nth, uint32_t u
                                     DWORD dwError);
 // Forget every arranged fault.
 void platformTestClearFaults();
+// True while a fault of op is arranged and has not yet fired; always false
+// where faults are not supported. Lets the engine keep to one thread while
+// a test counts the calls of one thread.
+bool platformTestFaultArmed(PlatformFaultOp op);
 
 // Sets an environment variable of the process (null lpszValue removes it),
 // as GetEnvironmentVariableA then reads it. Works on both platforms.

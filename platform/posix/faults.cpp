@@ -87,6 +87,14 @@ bool platformTestInjectPartialFault(PlatformFaultOp op, uint32_t nth, uint32_t u
     return arm(op, nth, how);
 }
 
+bool platformTestFaultArmed(PlatformFaultOp op) {
+    if (static_cast<unsigned>(op) >= PLATFORM_FAULT_COUNT ||
+        g_uArmed.load(std::memory_order_acquire) == 0)
+        return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_faults[op].uRemaining != 0;
+}
+
 void platformTestClearFaults() {
     std::lock_guard<std::mutex> lock(g_mutex);
     for (Fault& f : g_faults)

@@ -14,6 +14,9 @@ bool platformTestInjectPartialFault(PlatformFaultOp, uint32_t, uint32_t, DWORD) 
     return false;
 }
 void platformTestClearFaults() {}
+bool platformTestFaultArmed(PlatformFaultOp) {
+    return false;
+}
 bool platformTestSetEnvironment(const char* lpszName, const char* lpszValue) {
     return SetEnvironmentVariableA(lpszName, lpszValue) != FALSE;
 }

@@ -356,6 +356,8 @@ TEST_F(Files, InjectedFaults) {
 
     // Armed and then cleared: nothing fails.
     ASSERT_TRUE(platformTestInjectFault(PLATFORM_FAULT_WRITE, 1, ERROR_WRITE_FAULT));
+    EXPECT_TRUE(platformTestFaultArmed(PLATFORM_FAULT_WRITE));
     platformTestClearFaults();
+    EXPECT_FALSE(platformTestFaultArmed(PLATFORM_FAULT_WRITE));
     EXPECT_TRUE(writeText(h.get(), "g"));
 }
