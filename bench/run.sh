@@ -16,7 +16,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
 
 bdir=${BENCH_BUILD_DIR:-$top/build/bench}
-today_rev=${BENCH_TODAY:-2fddba1a80f364aabcc33f988f5e16e08df03237}
+today_rev=${BENCH_TODAY:-1bfbaf19d68c06f41a684400876eae41deec7b60}
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -le 6 ] || jobs=6 # the machine is shared with other builds
 gen=()
