@@ -11,6 +11,7 @@
 #include "host/out_target.h"
 #include "host/output.h"
 #include "host/progress.h"
+#include "host/read_format.h"
 #include "host/row_census.h"
 #include "host/transcode.h"
 
@@ -27,9 +28,9 @@ namespace {
 constexpr const char* kCommand = "sepatext convert";
 
 const OptionSpec kOptions[] = {
-    {"--module", true},  {"--to", true},           {"--names", false},  {"--encoding", true},
-    {"--from", true},    {"--out-encoding", true}, {"--eol", true},     {"--select", true},
-    {"--strict", false}, {"--cut-at-nul", false},  {"--verbose", false}};
+    {"--module", true},  {"--to", true},           {"--names", false},   {"--encoding", true},
+    {"--from", true},    {"--out-encoding", true}, {"--eol", true},      {"--select", true},
+    {"--strict", false}, {"--cut-at-nul", false},  {"--verbose", false}, {"--replace", true}};
 
 // The engine's map pass reads this many bytes a second, about.
 constexpr double kMapBytesPerSecond = 300e6;
@@ -332,7 +333,8 @@ int runConvert(const Args& args) {
     int nPass = 0;
     const PreparedInput input(plan.in, plan.inputs, &bar);
     nPass += bCopy;
-    ImportSession reader(engine, input.path(), input.shown(), plan.inputs.lFormat);
+    const ReadFormat format = readFormat(engine, input, plan.inputs);
+    ImportSession reader(engine, input.path(), input.shown(), format.lFormat, format.lShown);
     const uint32_t lOutFormat = chooseFormat(parsed, plan.out, reader.commaMode());
 
     // What the engine would pass over or drop, before anything is written.
@@ -373,7 +375,8 @@ int runConvert(const Args& args) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string summary = summaryOf(input.shown(), target, lOutFormat, w, cols.columns.size(),
-                                          nBytes, seconds, counts);
+                                          nBytes, seconds, counts) +
+                                input.replacedSummary();
     if (target.isStdout()) {
         standardOutput().flush();
         printMessage(summary);

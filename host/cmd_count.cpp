@@ -10,6 +10,7 @@
 #include "host/input.h"
 #include "host/output.h"
 #include "host/progress.h"
+#include "host/read_format.h"
 #include "host/row_census.h"
 
 namespace {
@@ -17,7 +18,8 @@ namespace {
 constexpr const char* kCommand = "sepatext count";
 
 const OptionSpec kOptions[] = {{"--module", true}, {"--names", false}, {"--encoding", true},
-                               {"--from", true},   {"--json", false},  {"--verbose", false}};
+                               {"--from", true},   {"--json", false},  {"--verbose", false},
+                               {"--replace", true}};
 
 constexpr double kMapBytesPerSecond = 300e6;
 
@@ -39,7 +41,8 @@ int runCount(const Args& args) {
     ProgressBar bar("sepatext: counting " + (in == "-" ? std::string("standard input") : in),
                     bCopy + 2);
     const PreparedInput input(in, inputs, &bar);
-    ImportSession session(engine, input.path(), input.shown(), inputs.lFormat);
+    const ReadFormat format = readFormat(engine, input, inputs);
+    ImportSession session(engine, input.path(), input.shown(), format.lFormat, format.lShown);
 
     bar.pass(bCopy);
     const double size = static_cast<double>(input.size());
@@ -79,7 +82,7 @@ int runCount(const Args& args) {
     if (counts.nPassedOver > 0)
         line += "; " + plural(counts.nPassedOver, "row", "rows") + " without data passed over";
     if (counts.nBlankCut > 0)
-        line += "; " + plural(counts.nBlankCut, "field", "fields") + " lose leading blanks";
-    out.put(line + "\n");
+        line += "; " + plural(counts.nBlankCut, "field loses", "fields lose") + " leading blanks";
+    out.put(line + input.replacedSummary() + "\n");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "host/failure.h"
 #include "host/input.h"
 #include "host/output.h"
+#include "host/read_format.h"
 #include "host/sniff_reason.h"
 
 namespace {
@@ -13,17 +14,13 @@ constexpr const char* kCommand = "sepatext recognize";
 
 const OptionSpec kOptions[] = {{"--module", true}, {"--encoding", true}, {"--verbose", false}};
 
-std::string answerText(uint32_t lFormat) {
-    switch (lFormat) {
-    case FAE_FORMAT_CSV:
-        return "comma-separated (CSV)";
-    case FAE_FORMAT_TSV:
-        return "tab-separated (TSV)";
-    case FAE_FORMAT_TSVD:
-        return "plain lines, read as tab-separated with one field per line";
-    default:
-        return "format code " + std::to_string(lFormat);
-    }
+// Recognition reads the start of a file: with --encoding only that part is
+// converted, a character code page 850 lacks standing in as '?'.
+InputOptions sampleOptions(InputOptions inputs) {
+    inputs.bFirstPartOnly = true;
+    if (inputs.encoding && !inputs.standIn)
+        inputs.standIn = '?';
+    return inputs;
 }
 
 void fail(const std::string& line) {
@@ -36,7 +33,7 @@ void fail(const std::string& line) {
 bool recognizeOne(const Engine& engine, const std::string& in, const InputOptions& inputs) {
     std::optional<PreparedInput> input;
     try {
-        input.emplace(in, inputs, nullptr);
+        input.emplace(in, sampleOptions(inputs), nullptr);
         checkEnginePath("cannot read", input->path(), input->shown());
     } catch (const CommandError& e) {
         fail(e.what());
@@ -44,16 +41,20 @@ bool recognizeOne(const Engine& engine, const std::string& in, const InputOption
     }
     const std::string& path = input->path();
     const std::string& shown = input->shown();
-    FaeInstance inst = makeInstance(engine);
-    FileSpec fileSpec{};
-    fileSpec.lpszFileName = path.c_str();
-    RecognizeReply reply{};
-    reply.lpFileSpec = &fileSpec;
-    clearReports();
-    const int16_t st = engine.recognizeFile(&inst, &reply);
-    if (st == 0) {
-        standardOutput().put(shown + ": " + answerText(reply.lFormat) + "\n");
-        if (!input->copied())
+    Recognition r;
+    try {
+        r = recognizeInput(engine, *input, inputs.encoding.has_value());
+    } catch (const CommandError& e) {
+        fail(e.what());
+        return false;
+    }
+    if (r.wStatus == 0) {
+        std::string answer = recognitionText(r.lRead);
+        if (!r.tabsReason.empty())
+            answer += ", as sepatext reads it; the engine answers " + recognitionText(r.lEngine) +
+                      ", but " + r.tabsReason + " (--from csv reads it as the engine answers)";
+        standardOutput().put(shown + ": " + answer + "\n");
+        if (!input->copied() && !inputs.encoding)
             if (const std::string hint = encodingHint(path, shown); !hint.empty()) {
                 standardOutput().flush();
                 printMessage("note: " + hint);
@@ -62,12 +63,11 @@ bool recognizeOne(const Engine& engine, const std::string& in, const InputOption
     }
     if (verbose())
         printReports();
-    std::string line = st == NOT_RECOGNIZED ? shown + ": " : "cannot read " + shown + ": ";
-    line += statusMeaning(st);
-    const std::string why = st == NOT_RECOGNIZED ? explainNotRecognized(path) : pathHint(path);
-    if (!why.empty())
-        line += ": " + why;
-    fail(line + " (" + statusDetails(st) + ")");
+    std::string line = r.wStatus == NOT_RECOGNIZED ? shown + ": " : "cannot read " + shown + ": ";
+    line += statusMeaning(r.wStatus);
+    if (!r.notWhy.empty())
+        line += ": " + r.notWhy;
+    fail(line + " (" + statusDetails(r.wStatus) + ")");
     return false;
 }
 

@@ -4,10 +4,12 @@
 #include "host/engine.h"
 #include "host/failure.h"
 #include "host/fields.h"
+#include "host/first_part.h"
 #include "host/import.h"
 #include "host/input.h"
 #include "host/output.h"
 #include "host/progress.h"
+#include "host/read_format.h"
 #include "host/row_census.h"
 #include "host/show_output.h"
 #include "host/sniff_reason.h"
@@ -22,10 +24,11 @@ namespace {
 constexpr const char* kCommand = "sepatext show";
 
 const OptionSpec kOptions[] = {
-    {"--module", true}, {"--names", false},   {"--head", true}, {"--tail", true},
-    {"--record", true}, {"--last", false},    {"--all", false}, {"--json", false},
-    {"--jsonl", false}, {"--raw", false},     {"--map", false}, {"--width", true},
-    {"--select", true}, {"--encoding", true}, {"--from", true}, {"--verbose", false}};
+    {"--module", true},  {"--names", false},      {"--head", true}, {"--tail", true},
+    {"--record", true},  {"--last", false},       {"--all", false}, {"--json", false},
+    {"--jsonl", false},  {"--raw", false},        {"--map", false}, {"--width", true},
+    {"--select", true},  {"--encoding", true},    {"--from", true}, {"--verbose", false},
+    {"--replace", true}, {"--all-columns", false}};
 
 // The engine's map pass reads this many bytes a second, about; the bar
 // moves on by it while the pass tells nothing.
@@ -110,8 +113,11 @@ std::unique_ptr<ShowOutput> makeOutput(const ParsedArgs& parsed, int nScreenColu
     o.bRaw = bRaw;
     o.bMap = parsed.has("--map");
     o.nScreenColumns = nScreenColumns;
-    if (parsed.has("--width"))
+    if (parsed.has("--width")) {
         o.nCellWidth = static_cast<size_t>(parsed.number("--width", 1, 100000));
+        o.bWidthGiven = true;
+    }
+    o.bAllColumns = parsed.has("--all-columns");
     return makeTableOutput(o);
 }
 
@@ -137,7 +143,7 @@ int runShow(const Args& args) {
     std::optional<Selection> selection;
     if (const auto columns = parsed.value("--select"))
         selection.emplace(*columns, kCommand);
-    const InputOptions inputs = inputOptions(parsed, kCommand);
+    InputOptions inputs = inputOptions(parsed, kCommand);
     const bool bTable = !parsed.has("--json") && !parsed.has("--jsonl");
     int nScreenColumns = 0;
     int nScreenRows = 0;
@@ -157,9 +163,18 @@ int runShow(const Args& args) {
     const bool bCopy = in == "-" || inputs.encoding;
     ProgressBar bar("sepatext: reading " + (in == "-" ? std::string("standard input") : in),
                     bCopy + bLast + bMap + 1);
-    const PreparedInput input(in, inputs, &bar);
-    ImportSession session(engine, input.path(), input.shown(), inputs.lFormat);
-    if (!input.copied())
+    // Only the records shown are converted where nothing asks for a pass
+    // over the whole file; the field map then covers that part alone.
+    const long nShownRows = nRecord > 0 ? nRecord : nLimit;
+    inputs.bFirstPartOnly = nShownRows >= 0 && !bLast && !parsed.has("--map") &&
+                            !parsed.has("--json") && !(selection && selection->needsFieldCount());
+    PreparedInput input(in, inputs, &bar);
+    const ReadFormat format = readFormat(engine, input, inputs);
+    if (input.partial())
+        coverFirstRows(engine, input, format, nShownRows + (bNames ? 1 : 0));
+    const bool bWholeMap = bMap && !input.partial();
+    ImportSession session(engine, input.path(), input.shown(), format.lFormat, format.lShown);
+    if (!input.copied() && !inputs.encoding)
         if (const std::string hint = encodingHint(input.path(), input.shown()); !hint.empty())
             printMessage("note: " + hint);
     // What the command reads of the file itself comes before the engine
@@ -196,11 +211,12 @@ int runShow(const Args& args) {
         names.setNamesRow(record);
     else if (bNames)
         names.setNamesRow(RecordBuffer());
-    ShowHeader header{
-        input.shown(), session.format(), bNames, bMap ? &session.fields() : nullptr, &names, {}};
+    ShowHeader header{input.shown(), session.format(),
+                      bNames,        bWholeMap ? &session.fields() : nullptr,
+                      &names,        {}};
     if (selection)
         header.columns =
-            selection->resolve(names, bMap ? static_cast<int>(session.fields().size()) : 0);
+            selection->resolve(names, bWholeMap ? static_cast<int>(session.fields().size()) : 0);
 
     out->begin(header);
     // Output to the terminal the bar is drawn on ends the bar.
@@ -253,5 +269,9 @@ int runShow(const Args& args) {
     bar.done();
     session.finish();
     out->end(bMore);
+    if (const std::string replaced = input.replacedSummary(); !replaced.empty()) {
+        standardOutput().flush();
+        printMessage("note: " + input.shown() + ": " + replaced.substr(2));
+    }
     return 0;
 }

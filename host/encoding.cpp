@@ -2,16 +2,17 @@
 // byte encodings by rule, code pages through the platform's conversions.
 #include "host/encoding.h"
 
+#include "platform/charset.h"
+#include "platform/charset_names.h"
 #include "platform/win32.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr char32_t kNone = 0xFFFFFFFF;
+constexpr char32_t kNone = kNoCharacter;
 
 bool isSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
@@ -189,8 +190,6 @@ template <size_t kUnit> class UnitEncoder : public TextEncoder {
 };
 
 // ---- single-byte encodings: a table of 256 code points ----------------------
-
-using ByteTable = std::array<char32_t, 256>;
 
 ByteTable asciiTable() {
     ByteTable t;
@@ -379,52 +378,34 @@ class DoubleByteEncoder : public TextEncoder {
     std::vector<WCHAR> wide_;
 };
 
+// ---- the system's other encodings --------------------------------------------
+
+class SystemDecoder : public TextDecoder {
+  public:
+    explicit SystemDecoder(std::unique_ptr<PlatformDecoder> d) : d_(std::move(d)) {}
+    Decoded decode(const char* lpData, size_t n, bool bLast, std::u32string* lpOut) override {
+        bool bInvalid = false;
+        const size_t nUsed = d_->decode(lpData, n, bLast, lpOut, &bInvalid);
+        return {nUsed, bInvalid};
+    }
+
+  private:
+    std::unique_ptr<PlatformDecoder> d_;
+};
+
+class SystemEncoder : public TextEncoder {
+  public:
+    explicit SystemEncoder(std::unique_ptr<PlatformEncoder> e) : e_(std::move(e)) {}
+    size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) override {
+        return e_->encode(lpText, n, lpOut);
+    }
+    void finish(std::string* lpOut) override { e_->finish(lpOut); }
+
+  private:
+    std::unique_ptr<PlatformEncoder> e_;
+};
+
 // ---- names ------------------------------------------------------------------
-
-// A name as it is compared: lower case, without '-', '_', '.' and blanks.
-std::string normalized(const std::string& name) {
-    std::string s;
-    for (char c : name) {
-        if (c == '-' || c == '_' || c == '.' || c == ' ')
-            continue;
-        s += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return s;
-}
-
-struct NamedCodePage {
-    const char* lpszName; // normalized
-    unsigned uCodePage;
-};
-
-constexpr NamedCodePage kNamedCodePages[] = {
-    {"macintosh", 10000}, {"mac", 10000},      {"macroman", 10000},  {"koi8r", 20866},
-    {"koi8u", 21866},     {"iso88592", 28592}, {"latin2", 28592},    {"l2", 28592},
-    {"iso88593", 28593},  {"latin3", 28593},   {"iso88594", 28594},  {"latin4", 28594},
-    {"iso88595", 28595},  {"cyrillic", 28595}, {"iso88596", 28596},  {"arabic", 28596},
-    {"iso88597", 28597},  {"greek", 28597},    {"iso88598", 28598},  {"hebrew", 28598},
-    {"iso88599", 28599},  {"latin5", 28599},   {"iso885913", 28603}, {"latin7", 28603},
-    {"iso885915", 28605}, {"latin9", 28605},   {"shiftjis", 932},    {"sjis", 932},
-    {"mskanji", 932},     {"windows31j", 932}, {"csshiftjis", 932},  {"gbk", 936},
-    {"gb2312", 936},      {"euccn", 936},      {"uhc", 949},         {"euckr", 949},
-    {"big5", 950},        {"csbig5", 950},     {"dos", 850},
-};
-
-// The number in "cp850", "ibm850", "windows-1252", "ms936" or "850".
-unsigned numberedCodePage(const std::string& n) {
-    for (const char* lpszPrefix : {"cp", "ibm", "windows", "ms", ""}) {
-        const size_t nPrefix = std::strlen(lpszPrefix);
-        if (n.size() <= nPrefix || n.compare(0, nPrefix, lpszPrefix) != 0)
-            continue;
-        unsigned u = 0;
-        size_t i = nPrefix;
-        for (; i < n.size() && n[i] >= '0' && n[i] <= '9' && u < 100000; ++i)
-            u = u * 10 + static_cast<unsigned>(n[i] - '0');
-        if (i == n.size())
-            return u;
-    }
-    return 0;
-}
 
 bool isUsableCodePage(unsigned uCodePage, CPINFO* lpInfo) {
     return uCodePage != 0 && GetCPInfo(uCodePage, lpInfo) && lpInfo->MaxCharSize >= 1 &&
@@ -434,7 +415,7 @@ bool isUsableCodePage(unsigned uCodePage, CPINFO* lpInfo) {
 } // namespace
 
 std::optional<Encoding> Encoding::find(const std::string& name) {
-    const std::string n = normalized(name);
+    const std::string n = charsetKey(name);
     struct Builtin {
         const char* lpszName;
         Kind kind;
@@ -452,14 +433,19 @@ std::optional<Encoding> Encoding::find(const std::string& name) {
     for (const Builtin& b : kBuiltins)
         if (n == b.lpszName)
             return Encoding(b.kind, 0, name);
-    unsigned uCodePage = numberedCodePage(n);
-    for (const NamedCodePage& p : kNamedCodePages)
-        if (n == p.lpszName)
-            uCodePage = p.uCodePage;
-    CPINFO info{};
-    if (!isUsableCodePage(uCodePage, &info))
-        return std::nullopt;
-    return Encoding(Kind::CodePage, uCodePage, name);
+    if (n == "dos")
+        return Encoding(Kind::CodePage, 850, name);
+    // A code page of one or two bytes a character goes through the Win32
+    // subset, whose conversions are the engine's own; any other encoding
+    // through the system's.
+    for (unsigned uCodePage : charsetCodePages(name)) {
+        CPINFO info{};
+        if (isUsableCodePage(uCodePage, &info))
+            return Encoding(Kind::CodePage, uCodePage, name);
+    }
+    if (platformDecoder(name) && platformEncoder(name))
+        return Encoding(Kind::System, 0, name);
+    return std::nullopt;
 }
 
 Encoding Encoding::dos() {
@@ -472,11 +458,12 @@ bool Encoding::holdsAllOfDos() const {
     case Kind::Latin1:
         return false;
     case Kind::CodePage:
+    case Kind::System:
         break;
     default:
         return true;
     }
-    if (uCodePage_ == 850)
+    if (isDos())
         return true;
     const ByteTable dos = codePageTable(850);
     std::u32string all;
@@ -515,6 +502,8 @@ std::unique_ptr<TextDecoder> Encoding::decoder() const {
     }
     if (kind_ == Kind::Utf8)
         return std::make_unique<Utf8Decoder>();
+    if (kind_ == Kind::System)
+        return std::make_unique<SystemDecoder>(platformDecoder(name_));
     if (kind_ != Kind::CodePage)
         return std::make_unique<TableDecoder>(kind_ == Kind::Ascii ? asciiTable() : latin1Table());
     CPINFO info{};
@@ -535,6 +524,8 @@ std::unique_ptr<TextEncoder> Encoding::encoder() const {
     }
     if (kind_ == Kind::Utf8)
         return std::make_unique<Utf8Encoder>();
+    if (kind_ == Kind::System)
+        return std::make_unique<SystemEncoder>(platformEncoder(name_));
     if (kind_ != Kind::CodePage)
         return std::make_unique<TableEncoder>(kind_ == Kind::Ascii ? asciiTable() : latin1Table());
     CPINFO info{};
@@ -542,6 +533,58 @@ std::unique_ptr<TextEncoder> Encoding::encoder() const {
     if (info.MaxCharSize == 1)
         return std::make_unique<TableEncoder>(codePageTable(uCodePage_));
     return std::make_unique<DoubleByteEncoder>(uCodePage_);
+}
+
+std::optional<ByteTable> Encoding::byteTable() const {
+    switch (kind_) {
+    case Kind::Ascii:
+        return asciiTable();
+    case Kind::Latin1:
+        return latin1Table();
+    case Kind::CodePage: {
+        CPINFO info{};
+        if (GetCPInfo(uCodePage_, &info) && info.MaxCharSize == 1)
+            return codePageTable(uCodePage_);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool Encoding::readsAsciiAsItself() const {
+    switch (kind_) {
+    case Kind::Utf8:
+    case Kind::Ascii:
+    case Kind::Latin1:
+        return true;
+    case Kind::CodePage:
+    case Kind::System:
+        break;
+    default:
+        return false;
+    }
+    // Each byte alone, and all of them in a row both ways, for the
+    // encodings where an ASCII byte changes what follows it ('+' in utf-7,
+    // '~' in hz, ESC in iso-2022-jp).
+    std::string up;
+    for (int b = 0; b < 0x80; ++b)
+        up.push_back(static_cast<char>(b));
+    const std::string down(up.rbegin(), up.rend());
+    auto readsAs = [&](const std::string& bytes) {
+        std::u32string text;
+        const Decoded d = decoder()->decode(bytes.data(), bytes.size(), true, &text);
+        if (d.bInvalid || d.nUsed != bytes.size() || text.size() != bytes.size())
+            return false;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (text[i] != static_cast<unsigned char>(bytes[i]))
+                return false;
+        return true;
+    };
+    for (char c : up)
+        if (!readsAs(std::string(1, c)))
+            return false;
+    return readsAs(up) && readsAs(down);
 }
 
 void appendUtf8(char32_t c, std::string* lpOut) {

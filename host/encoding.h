@@ -1,10 +1,13 @@
 // encoding.h - the character encodings of the files the command reads and
 // writes (--encoding, --out-encoding), by the names iconv gives them:
-// utf-8, utf-16 and utf-32 (with or without le/be), us-ascii, latin1 and the
-// code pages the system converts (cp850, cp1252, iso-8859-15, koi8-r,
-// shift_jis, ...). Text moves between them as Unicode code points.
+// utf-8, utf-16 and utf-32 (with or without le/be), us-ascii, latin1, the
+// code pages of one or two bytes a character (cp850, cp1252, iso-8859-15,
+// koi8-r, shift_jis, ...) and every further encoding the system converts
+// (gb18030, euc-jp, utf-7, ...: on Linux those of iconv, on Windows its
+// code pages). Text moves between them as Unicode code points.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +33,15 @@ class TextEncoder {
     // code points it took, fewer than n when lpText[result] has no place in
     // the encoding.
     virtual size_t encode(const char32_t* lpText, size_t n, std::string* lpOut) = 0;
+    // Appends what ends the text: the return of a stateful encoding
+    // (utf-7, iso-2022-jp) to its first state.
+    virtual void finish(std::string* lpOut) {}
 };
+
+// The code point of each byte of a single-byte encoding; kNoCharacter
+// for a byte that is none.
+constexpr char32_t kNoCharacter = 0xFFFFFFFF;
+using ByteTable = std::array<char32_t, 256>;
 
 class Encoding {
   public:
@@ -46,6 +57,14 @@ class Encoding {
     bool isDos() const { return kind_ == Kind::CodePage && uCodePage_ == 850; }
     // Every character of code page 850 has a place in it.
     bool holdsAllOfDos() const;
+    // UTF-8 itself.
+    bool isUtf8() const { return kind_ == Kind::Utf8; }
+    // Each byte is a character of its own: the table of their code points.
+    std::optional<ByteTable> byteTable() const;
+    // Text of ASCII bytes alone reads as those characters: a file whose
+    // bytes are all below 0x80 holds the same text in this encoding and in
+    // code page 850.
+    bool readsAsciiAsItself() const;
 
     std::unique_ptr<TextDecoder> decoder() const;
     // For utf-16 and utf-32 without an order named, the encoder begins
@@ -63,7 +82,8 @@ class Encoding {
         Utf32BE,
         Ascii,
         Latin1,
-        CodePage
+        CodePage, // of one or two bytes a character, through the Win32 subset
+        System    // any other the system converts, by name
     };
     // A form of UTF-16 or UTF-32: its unit's bytes, its byte order, and
     // whether a byte-order mark is looked for and written.

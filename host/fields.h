@@ -1,5 +1,6 @@
 // fields.h - the names of a file's fields as the command shows them, and
-// --select, which chooses fields by number, range or name.
+// --select, which chooses fields by number, range or name: one rule for
+// every command.
 #pragma once
 
 #include "host/records.h"
@@ -23,6 +24,9 @@ class FieldNames {
     // The field a UTF-8 name names: one of the names row, or a generated
     // name; 0 when none.
     int find(const std::string& utf8Name, int nFields) const;
+    // What an unknown name is answered with: the closest name the file has
+    // and the names it has (the first of them, when there are many).
+    std::string unknownName(const std::string& utf8Name, int nFields) const;
 
   private:
     std::string prefix_;
@@ -30,14 +34,18 @@ class FieldNames {
     bool bNamesRow_ = false;
 };
 
-// A --select list: items separated by commas, each a field number (3), a
-// name, or a range of them (2-4, Name-Ort; 5- to the last field), in the
-// order wanted.
+// A --select list: items separated by commas, each a field number from 1
+// (3), a name, or a range of them (2-4, Name-Ort; 5- to the last field), in
+// the order wanted; blanks around an item or a range's ends are no part of
+// it. A number past the last field is refused, and so is 0; an unknown name
+// is answered with the names the file has.
 class Selection {
   public:
     // Throws UsageError naming command for a list it cannot read.
     Selection(const std::string& columns, const std::string& command);
-    // An item is a range open at its end: the number of fields is needed.
+    // The choice depends on the number of fields: an item holds a number
+    // (a field number, a range, a generated name), which is checked
+    // against it.
     bool needsFieldCount() const;
     // The field numbers chosen, against the names and, when known (not 0),
     // the number of fields. Throws UsageError for a name no field has and

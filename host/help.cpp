@@ -1,5 +1,6 @@
 // help.cpp - the help texts.
 #include "host/commands.h"
+#include "platform/charset.h"
 
 namespace {
 
@@ -42,14 +43,16 @@ constexpr const char* kRecognizeHelp = R"(Usage: sepatext recognize FILE... [OPT
 
 Asks the engine whether each file is delimited text it can read, from the
 file's first 32000 bytes: comma-separated (CSV), tab-separated (TSV) or
-plain lines (read as tab-separated with one field per line). For a file
-it does not recognize, one line on standard error says why when that can
-be told (lines ended by LF alone, a control byte, too short, empty) and
-which option reads it.
+plain lines (read as tab-separated with one field per line). A file the
+engine takes for comma-separated whose lines agree on their TABs and not
+on their commas is read as tab-separated: the answer says so, with the
+engine's. For a file it does not recognize, one line on standard error
+says why when that can be told (lines ended by LF alone, a control byte,
+too short, empty) and which option reads it.
 
 Options:
   --encoding ENC  the files' encoding (see 'sepatext convert --help'); the
-                  engine is asked about a DOS copy of each
+                  engine is asked about the start of each in its DOS form
   --module PATH   the engine module to use
 
 Exit status: 0 when every file was recognized, 1 otherwise.
@@ -57,15 +60,26 @@ Exit status: 0 when every file was recognized, 1 otherwise.
 
 constexpr const char* kInputOptions = R"(
   --encoding ENC the encoding of the file: utf-8, utf-16, utf-16le,
-                 utf-16be, utf-32, us-ascii, latin1, cp850, cp1252,
-                 iso-8859-15, koi8-r, shift_jis, ... or cpNNN (iconv
-                 names). The file is converted into a temporary DOS file
-                 (code page 850, CR LF line ends) that the engine reads; a
-                 byte-order mark is dropped, and a character code page 850
-                 lacks is an error naming its line. Without it the file is
-                 read as DOS text as it stands.
-  --from csv|tsv read the file in this format without recognition: a TSV
-                 whose texts hold commas, a file of one line.
+                 utf-16be, utf-32, us-ascii, latin1, cp1252, cp850,
+                 iso-8859-15, koi8-r, shift_jis, gb18030, euc-jp, utf-7,
+                 ... or cpNNN: %ENCODINGS%.
+                 A file whose bytes are all ASCII is read as it is;
+                 other text is converted into a temporary DOS file (code
+                 page 850, its line ends kept as they are, so quoted
+                 fields keep every byte) that the engine reads, only as
+                 far as the records shown where only the first are shown.
+                 A byte-order mark is dropped. The characters code page
+                 850 lacks are listed, each with its count and first
+                 line, unless --replace is given. Without --encoding the
+                 file is read as DOS text as it stands.
+  --replace CHAR read each character code page 850 lacks as CHAR (one
+                 character it has, such as ?); the summary counts them
+  --from csv|tsv read the file in this format without recognition: a
+                 file of one line, a file the engine takes for another.
+                 A file the engine takes for comma-separated whose lines
+                 all hold the same number of TABs, and differing numbers
+                 of commas, is read as tab-separated, with a note;
+                 --from csv keeps it comma-separated.
 )";
 
 constexpr const char* kShowHelp = R"(Usage: sepatext show FILE [OPTIONS]
@@ -82,10 +96,17 @@ Options:
   --record N     only record N (the row of names not counted)
   --last         only the last record
   --all          every record, also on a terminal
-  --select LIST  only these fields, in this order: numbers (3), ranges
-                 (2-4, 5- for 5 to the last) and names, separated by commas
+  --select LIST  only these fields, in this order: numbers from 1 (3),
+                 ranges (2-4, 5- for 5 to the last) and names, separated
+                 by commas; blanks around an item do not count. A number
+                 past the last field is refused, as is a name no field has
+                 (the answer names the fields the file has)
   --map          the field map (numbers and names) before the records
-  --width N      cut fields at N columns in the table (default 40)
+  --width N      cut fields at N columns in the table (default 40); on a
+                 terminal also the narrowest a column is shown
+  --all-columns  on a terminal, every field, also past its width (else
+                 the fields that fit at a readable width, and how many
+                 more there are)
   --json         the map and the records as one JSON object
   --jsonl        one JSON object per record, one per line
   --raw          keep the bytes of the file (code page 850) unconverted;
@@ -134,8 +155,9 @@ Options:
                  and plain lines become CSV)
   --names        IN's first row holds the field names, and OUT begins with
                  a row of those names
-  --select LIST  only these fields, in this order: numbers (3), ranges
-                 (2-4, 5- for 5 to the last) and names, separated by commas
+  --select LIST  only these fields, in this order: numbers from 1 (3),
+                 ranges (2-4, 5- for 5 to the last) and names, separated
+                 by commas, by the rule of 'sepatext show --help'
   --out-encoding ENC  the encoding of OUT (default cp850, the engine's
                  own); the names are those of --encoding
   --eol crlf|lf  the line ends of OUT (default crlf); lf turns every CR LF
@@ -156,6 +178,9 @@ std::string withInputOptions(const char* lpszText) {
     const size_t at = s.find("%INPUT%");
     if (at != std::string::npos)
         s.replace(at, 7, kInputOptions);
+    const size_t enc = s.find("%ENCODINGS%");
+    if (enc != std::string::npos)
+        s.replace(enc, 11, platformEncodingListHint());
     return s;
 }
 

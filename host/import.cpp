@@ -101,7 +101,7 @@ const char* formatKey(uint32_t lFormat) {
 }
 
 ImportSession::ImportSession(const Engine& engine, const std::string& path,
-                             const std::string& shown, uint32_t lFormat)
+                             const std::string& shown, uint32_t lFormat, uint32_t lShown)
     : engine_(engine), path_(path), shown_(shown), inst_(makeInstance(engine)) {
     checkEnginePath("cannot read", path_, shown_);
     spec_.lpszFileName = path_.c_str();
@@ -122,7 +122,9 @@ ImportSession::ImportSession(const Engine& engine, const std::string& path,
         guard_.attached();
         if (st != 0)
             failWithStatus("cannot read", shown_, st);
-        lFormat_ = lFormat == FAE_FORMAT_CSVD ? FAE_FORMAT_CSV : FAE_FORMAT_TSV;
+        lFormat_ = lShown != 0                  ? lShown
+                   : lFormat == FAE_FORMAT_CSVD ? FAE_FORMAT_CSV
+                                                : FAE_FORMAT_TSV;
         return;
     }
 

@@ -14,9 +14,10 @@ class ImportSession {
     // An instance reading the DOS file at path; shown names the file in
     // messages. With lFormat 0 the engine recognizes the file; with
     // FAE_FORMAT_CSVD or FAE_FORMAT_TSVD it reads it in that format,
-    // recognized or not. Throws CommandError.
+    // recognized or not; lShown, when not 0, is the format as the command
+    // recognized it (FAE_FORMAT_TSVD for plain lines). Throws CommandError.
     ImportSession(const Engine& engine, const std::string& path, const std::string& shown,
-                  uint32_t lFormat);
+                  uint32_t lFormat, uint32_t lShown = 0);
     ImportSession(const ImportSession&) = delete;
     ImportSession& operator=(const ImportSession&) = delete;
 

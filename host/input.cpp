@@ -2,9 +2,11 @@
 #include "host/input.h"
 
 #include "host/cli.h"
+#include "host/dos_copy.h"
 #include "host/failure.h"
 #include "host/progress.h"
 #include "host/transcode.h"
+#include "platform/charset.h"
 #include "platform/process.h"
 #include "sepatext/faehost.h"
 
@@ -15,8 +17,9 @@ Encoding encodingOption(const std::string& value, const std::string& option,
     std::optional<Encoding> e = Encoding::find(value);
     if (!e)
         usageError(command, option + ": no encoding named '" + value +
-                                "' can be converted (utf-8, utf-16, cp850, cp1252, latin1, "
-                                "iso-8859-15, shift_jis, ... or cpNNN)");
+                                "' can be converted (utf-8, utf-16, cp1252, latin1, gb18030, "
+                                "... or cpNNN: " +
+                                platformEncodingListHint() + ")");
     return *e;
 }
 
@@ -32,6 +35,11 @@ InputOptions inputOptions(const ParsedArgs& parsed, const std::string& command) 
         else
             usageError(command, "--from takes csv or tsv, not '" + *from + "'");
     }
+    if (const auto standIn = parsed.value("--replace")) {
+        if (!o.encoding)
+            usageError(command, "--replace is for text read with --encoding");
+        o.standIn = standInOption(*standIn, command);
+    }
     return o;
 }
 
@@ -46,23 +54,43 @@ PreparedInput::PreparedInput(const std::string& in, const InputOptions& options,
         nSize_ = kind == PathKind::Regular ? std::filesystem::file_size(in, ec) : 0;
         return;
     }
+    // Text whose bytes are all ASCII is the same text in code page 850:
+    // the engine reads the file itself.
+    if (kind == PathKind::Regular && options.encoding && !options.bFirstPartOnly &&
+        readsAsItIs(in, *options.encoding)) {
+        note("reading " + shown_ + " as it is: its bytes are all ASCII");
+        nSize_ = std::filesystem::file_size(in, ec);
+        return;
+    }
     const uint64_t nTotal = kind == PathKind::Regular ? std::filesystem::file_size(in, ec) : 0;
     const ByteProgress progress = [lpBar, nTotal](uint64_t nRead) {
         if (lpBar && nTotal > 0)
             lpBar->update(static_cast<double>(nRead) / static_cast<double>(nTotal));
     };
-    temp_.emplace(newTempFile(".dos"));
+    temp_.emplace(newCopyFile(shown_));
     note("reading " + shown_ + " through the DOS copy " + temp_->path());
-    FileSink sink(temp_->path(), "a temporary copy of " + shown_);
-    std::optional<FileSource> file;
-    StdinSource stdinSource;
-    ByteSource* lpSource = &stdinSource;
-    if (!bStdin)
-        lpSource = &file.emplace(in, shown_);
-    if (options.encoding)
-        convertToDos(*lpSource, *options.encoding, sink, shown_, progress);
-    else
-        copyBytes(*lpSource, sink, progress);
-    sink.close();
+    copy_ = std::make_unique<DosCopy>(in, shown_, options.encoding, options.standIn, temp_->path(),
+                                      progress);
+    copy_->fill(options.bFirstPartOnly ? kFirstPartBytes : 0);
     nSize_ = std::filesystem::file_size(temp_->path(), ec);
+}
+
+PreparedInput::~PreparedInput() = default;
+
+bool PreparedInput::partial() const {
+    return copy_ && !copy_->complete();
+}
+
+void PreparedInput::extend() {
+    copy_->fill(copy_->taken());
+    std::error_code ec;
+    nSize_ = std::filesystem::file_size(temp_->path(), ec);
+}
+
+uint64_t PreparedInput::inputOffset(uint64_t n) const {
+    return copy_ ? copy_->inputOffset(n) : n;
+}
+
+std::string PreparedInput::replacedSummary() const {
+    return copy_ ? copy_->replacedSummary() : std::string();
 }

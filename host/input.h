@@ -7,15 +7,19 @@
 #include "host/tempfiles.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+class DosCopy;
 class ParsedArgs;
 class ProgressBar;
 
 struct InputOptions {
     std::optional<Encoding> encoding; // --encoding; none: IN is DOS text
     uint32_t lFormat = 0;             // --from: FAE_FORMAT_CSVD or _TSVD; 0 recognizes
+    std::optional<char> standIn;      // --replace: the byte for a character code page 850 lacks
+    bool bFirstPartOnly = false;      // only the first records are read: a copy may stop short
 };
 
 // --encoding and --from of a command line; a UsageError for a value the
@@ -27,6 +31,7 @@ class PreparedInput {
     // "-" is standard input. With a progress bar, the copy is its current
     // pass. Throws CommandError.
     PreparedInput(const std::string& in, const InputOptions& options, ProgressBar* lpBar);
+    ~PreparedInput();
 
     // The file the engine reads.
     const std::string& path() const { return temp_ ? temp_->path() : in_; }
@@ -36,11 +41,23 @@ class PreparedInput {
     bool copied() const { return temp_.has_value(); }
     // The size of the file the engine reads.
     uint64_t size() const { return nSize_; }
+    // The copy holds only the first part of IN (bFirstPartOnly).
+    bool partial() const;
+    // Adds as much of IN again to a partial copy.
+    void extend();
+    // The offset in IN of byte n of the file the engine reads, for one of
+    // its first bytes.
+    uint64_t inputOffset(uint64_t n) const;
+    // "; 3 characters replaced by '?' (...)" for a summary line when the
+    // copy holds --replace's stand-in for characters code page 850 lacks;
+    // "" otherwise.
+    std::string replacedSummary() const;
 
   private:
     std::string in_;
     std::string shown_;
     std::optional<TempFile> temp_;
+    std::unique_ptr<DosCopy> copy_;
     uint64_t nSize_ = 0;
 };
 

@@ -2,6 +2,7 @@
 #include "host/output.h"
 
 #include "host/failure.h"
+#include "platform/syserror.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ size_t wholeCharacters(const std::string& text) {
         ++nBack;
     }
     return text.size();
+}
+
+// "cannot write standard output: No space left on device".
+std::string writeFailure() {
+    const std::string reason = platformLastErrorText();
+    return "cannot write standard output" + (reason.empty() ? "" : ": " + reason);
 }
 
 } // namespace
@@ -54,7 +61,7 @@ void Output::write(const char* lpData, size_t n) {
     case WriteStatus::Failed:
         buf_.clear();
         if (stream_ == StdStream::Output)
-            throw CommandError("cannot write standard output");
+            throw CommandError(writeFailure());
         return;
     }
 }

@@ -106,8 +106,9 @@ class TableOutput : public ShowOutput {
     // when they hold this many cells.
     static constexpr size_t kWindowRows = 1000;
     static constexpr size_t kWindowCells = 1 << 20;
-    // No column is made narrower than this to fit the terminal.
-    static constexpr size_t kNarrowest = 6;
+    // To fit the terminal no column is made narrower than this (or than
+    // --width): the columns that do not fit at it are left out.
+    static constexpr size_t kReadable = 12;
 
     std::string cell(std::string_view text) const { return cellText(text, o_.bRaw, o_.nCellWidth); }
 
@@ -146,19 +147,19 @@ class TableOutput : public ShowOutput {
         for (const auto& r : window_)
             measure(r);
         nVisible_ = nColumns;
-        if (o_.nScreenColumns > 0)
+        if (o_.nScreenColumns > 0 && !o_.bAllColumns && nColumns > 1)
             fitScreen(static_cast<size_t>(o_.nScreenColumns));
         bLaidOut_ = true;
 
         put("\n");
         if (nVisible_ < nColumns) {
+            const size_t nMore = nColumns - nVisible_;
             const size_t nFirst =
                 static_cast<size_t>(fieldOfColumn(h_, static_cast<int>(nVisible_)));
-            put("(" + std::to_string(nColumns - nVisible_) +
-                (nColumns - nVisible_ == 1 ? " field" : " fields") + " from field " +
-                std::to_string(nFirst) +
-                " on left out to fit the terminal; --select chooses "
-                "fields)\n");
+            put("(" + std::to_string(nMore) + (nMore == 1 ? " more field" : " more fields") +
+                " from field " + std::to_string(nFirst) +
+                " on: --select chooses fields, --width N narrows them, --all-columns shows "
+                "all)\n");
         }
         printRow(head);
         std::vector<std::string> rule;
@@ -171,35 +172,41 @@ class TableOutput : public ShowOutput {
         window_.shrink_to_fit();
     }
 
-    // Narrows the widest columns alike, down to kNarrowest, and leaves out
-    // the columns that still do not fit.
+    // Shows the columns that fit at a readable width, at least one, and
+    // widens them alike into the room that is left.
     void fitScreen(size_t nScreen) {
-        auto need = [&](size_t nCap, size_t nUpTo) {
+        // A width the person gave is the one to keep.
+        const size_t nReadable =
+            o_.bWidthGiven ? o_.nCellWidth : std::min(kReadable, o_.nCellWidth);
+        auto readable = [&](size_t k) { return std::min(widths_[k], nReadable); };
+        size_t nNeed = widths_[0];
+        nVisible_ = 1;
+        while (nVisible_ < widths_.size() && nNeed + 2 + readable(nVisible_) <= nScreen)
+            nNeed += 2 + readable(nVisible_++);
+        if (nVisible_ == 1 && widths_.size() > 1) {
+            const size_t nRoom = nScreen > widths_[0] + 3 ? nScreen - widths_[0] - 2 : 1;
+            widths_[1] = std::min(widths_[1], nRoom);
+            nVisible_ = 2;
+            return;
+        }
+        auto need = [&](size_t nCap) {
             size_t n = widths_[0];
-            for (size_t k = 1; k < nUpTo; ++k)
-                n += 2 + std::min(widths_[k], nCap);
+            for (size_t k = 1; k < nVisible_; ++k)
+                n += 2 + std::min(widths_[k], std::max(nCap, readable(k)));
             return n;
         };
-        const size_t nWidest = *std::max_element(widths_.begin() + 1, widths_.end());
-        if (need(nWidest, widths_.size()) <= nScreen)
-            return;
-        size_t nCap = kNarrowest;
-        if (need(kNarrowest, widths_.size()) <= nScreen) {
-            size_t lo = kNarrowest;
-            size_t hi = nWidest;
-            while (lo < hi) {
-                const size_t mid = lo + (hi - lo + 1) / 2;
-                if (need(mid, widths_.size()) <= nScreen)
-                    lo = mid;
-                else
-                    hi = mid - 1;
-            }
-            nCap = lo;
+        size_t lo = nReadable;
+        size_t hi = std::max(lo, *std::max_element(widths_.begin() + 1,
+                                                   widths_.begin() + static_cast<long>(nVisible_)));
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo + 1) / 2;
+            if (need(mid) <= nScreen)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
-        for (size_t k = 1; k < widths_.size(); ++k)
-            widths_[k] = std::min(widths_[k], nCap);
-        while (nVisible_ > 2 && need(nCap, nVisible_) > nScreen)
-            --nVisible_;
+        for (size_t k = 1; k < nVisible_; ++k)
+            widths_[k] = std::min(widths_[k], std::max(lo, readable(k)));
     }
 
     // The laid-out columns, the record's number to the right; cells past

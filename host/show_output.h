@@ -31,10 +31,12 @@ class ShowOutput {
 };
 
 struct TableOptions {
-    bool bRaw = false;      // the file's bytes rather than UTF-8
-    bool bMap = false;      // the field map before the records
-    size_t nCellWidth = 40; // a longer field is cut
-    int nScreenColumns = 0; // the terminal's width to fit; 0: no fitting
+    bool bRaw = false;        // the file's bytes rather than UTF-8
+    bool bMap = false;        // the field map before the records
+    size_t nCellWidth = 40;   // a longer field is cut
+    bool bWidthGiven = false; // nCellWidth is the person's (--width)
+    int nScreenColumns = 0;   // the terminal's width to fit; 0: no fitting
+    bool bAllColumns = false; // every column, also past the terminal's width
 };
 
 std::unique_ptr<ShowOutput> makeTableOutput(const TableOptions& options);

@@ -164,45 +164,6 @@ void copyBytes(ByteSource& in, ByteSink& out, const ByteProgress& progress) {
     }
 }
 
-void convertToDos(ByteSource& in, const Encoding& from, ByteSink& out, const std::string& shown,
-                  const ByteProgress& progress) {
-    const std::unique_ptr<TextDecoder> decoder = from.decoder();
-    const std::unique_ptr<TextEncoder> dos = Encoding::dos().encoder();
-    std::u32string lines;
-    std::string bytes;
-    bool bStart = true;
-    bool bAfterCr = false;
-    decodeAll(in, *decoder, from.name(), shown, progress,
-              [&](const std::u32string& text, bool, uint64_t nLinesBefore) {
-                  size_t i = 0;
-                  // A byte-order mark is the encoding's, not the text's.
-                  if (bStart && !text.empty() && text[0] == 0xFEFF)
-                      i = 1;
-                  bStart = bStart && text.empty();
-                  // At most two code points for one: written in place.
-                  lines.resize(2 * text.size());
-                  char32_t* lpDst = lines.data();
-                  for (; i < text.size(); ++i) {
-                      const char32_t c = text[i];
-                      if (c == U'\n' && !bAfterCr)
-                          *lpDst++ = U'\r';
-                      *lpDst++ = c;
-                      bAfterCr = c == U'\r';
-                  }
-                  lines.resize(static_cast<size_t>(lpDst - lines.data()));
-                  bytes.clear();
-                  const size_t nDone = dos->encode(lines.data(), lines.size(), &bytes);
-                  if (nDone < lines.size()) {
-                      const uint64_t nLine = nLinesBefore + countLineFeeds(lines.data(), nDone) + 1;
-                      throw CommandError("cannot read " + shown + ": line " +
-                                         std::to_string(nLine) + " holds " +
-                                         describeCodePoint(lines[nDone]) +
-                                         ", which code page 850, the engine's, has no place for");
-                  }
-                  out.write(bytes.data(), bytes.size());
-              });
-}
-
 void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
                     const std::string& shown, const ByteProgress& progress) {
     const std::unique_ptr<TextDecoder> decoder = Encoding::dos().decoder();
@@ -243,4 +204,7 @@ void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
               });
     if (bHeldCr)
         put(U"\r");
+    bytes.clear();
+    encoder->finish(&bytes);
+    out.write(bytes.data(), bytes.size());
 }

@@ -1,6 +1,7 @@
-// transcode.h - files moved byte for byte, or converted between an
-// encoding and the engine's DOS text (code page 850, lines ended by CR LF),
-// a piece at a time so that memory stays flat whatever the file's size.
+// transcode.h - files moved byte for byte, or converted from the engine's
+// DOS text (code page 850, lines ended by CR LF) into an encoding, a piece
+// at a time so that memory stays flat whatever the file's size. The way in
+// is to_dos.h.
 #pragma once
 
 #include "host/encoding.h"
@@ -73,14 +74,6 @@ using ByteProgress = std::function<void(uint64_t)>;
 
 // Copies in to out unchanged.
 void copyBytes(ByteSource& in, ByteSink& out, const ByteProgress& progress);
-
-// Converts text of encoding `from` into DOS text: a byte-order mark at the
-// start is dropped, a line end of LF alone becomes CR LF (wherever it
-// stands, also inside quotes, as unix2dos does). Bytes that are no
-// character of `from`, and a character code page 850 lacks, are errors
-// naming the line; `shown` names the input in them.
-void convertToDos(ByteSource& in, const Encoding& from, ByteSink& out, const std::string& shown,
-                  const ByteProgress& progress);
 
 // Converts DOS text into encoding `to`; with bLf every CR LF becomes LF.
 // A character `to` lacks is an error naming the line of the output.

@@ -54,7 +54,7 @@ class Counting(Case):
         src = self.file("gaps.csv", dos("Name,Ort\n\n  Anna,Bonn\n,\n"))
         r = run("count", src, "--names")
         self.assertEqual(r.text(), "%s: 1 record, 2 fields; 2 rows without data passed over; "
-                                   "1 field lose leading blanks\n" % src)
+                                   "1 field loses leading blanks\n" % src)
 
 
 class Summary(Case):
@@ -213,7 +213,7 @@ class TableView(Case):
         self.assertEqual(r.status, 0, r)
         table = [l for l in lines if l.startswith(("Record", "---", " "))]
         self.assertTrue(all(len(l) <= 60 for l in table) and len(table) == 8, lines)
-        self.assertTrue(any("left out to fit" in l for l in lines), lines)
+        self.assertTrue(any("more fields from field" in l for l in lines), lines)
         data = [l for l in lines if l.lstrip()[:1].isdigit()]
         self.assertEqual([l.split()[0] for l in data], [str(k) for k in range(1, 7)])
         self.assertIn("more records follow", lines[-1])

@@ -31,8 +31,11 @@ class RoundTrips(Case):
                     r = run("convert", src, "dos.csv", "--encoding", enc, "--names", cwd=self.dir)
                     self.assertEqual(r.status, 0, r)
                     self.assertIn("2 records, 3 fields", r.text())
-                    # Every line end becomes CR LF, also the one inside quotes.
-                    self.assertEqual((self.dir / "dos.csv").read_bytes(), dos(TEXT))
+                    # Rows end with CR LF; the line break inside quotes
+                    # keeps its bytes.
+                    cell = "eins\nZeile" if eol == "lf" else "eins\r\nZeile"
+                    expected = dos(TEXT).replace(b"eins\r\nZeile", cell.encode())
+                    self.assertEqual((self.dir / "dos.csv").read_bytes(), expected)
                     r = run("convert", "dos.csv", "back.csv", "--names", "--out-encoding", enc,
                             "--eol", eol, cwd=self.dir)
                     self.assertEqual(r.status, 0, r)
@@ -70,7 +73,8 @@ class WhatCannotBeConverted(Case):
         out = self.file("out.csv", b"old contents")
         for data, enc, parts in [
             ("a,b\nc,d\n1 €,e\n".encode("utf-8"), "utf-8",
-             ["line 3 holds U+20AC '€', which code page 850, the engine's, has no place for"]),
+             ["code page 850, the engine's, has no place for: U+20AC '€' on line 3",
+              "--replace"]),
             (b"a,b\nc,\xe9\n", "utf-8", ["line 2 is not utf-8 text", "0xE9 at offset 6"]),
             (b"\xff\xfea\x00,\x00b\x00\n\x00", "utf-8", ["line 1 is not utf-8 text",
                                                        "--encoding utf-16 reads it"]),
@@ -133,7 +137,9 @@ class Formats(Case):
                                         "AF\t+3431+06912\tAsia/Kabul\n"))
         line = self.file("line.csv", b'"Name","Ort","Land"\r\n')
         for args, expected in [
-            ([tab], ["AD\t+4230+00131\tEurope/Andorra"]),  # recognized as CSV
+            # The engine takes it for CSV; its lines agree on TABs alone.
+            ([tab], ["AD", "+4230+00131", "Europe/Andorra"]),
+            ([tab, "--from", "csv"], ["AD\t+4230+00131\tEurope/Andorra"]),
             ([tab, "--from", "tsv"], ["AD", "+4230+00131", "Europe/Andorra"]),
             ([line, "--from", "csv"], ["Name", "Ort", "Land"]),
             # In tab mode the comma is text; the quotes still quote.
