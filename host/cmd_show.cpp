@@ -159,7 +159,7 @@ int runShow(const Args& args) {
     // The whole map is read first only where it is needed; otherwise the
     // records stream from the start of the file.
     const bool bMap = parsed.has("--map") || parsed.has("--json") || nRecord > 0 || bLast ||
-                      (selection && selection->needsFieldCount());
+                      (selection && selection->needsFieldCount(bNames));
     const bool bCopy = in == "-" || inputs.encoding;
     ProgressBar bar("sepatext: reading " + (in == "-" ? std::string("standard input") : in),
                     bCopy + bLast + bMap + 1);
@@ -167,7 +167,8 @@ int runShow(const Args& args) {
     // over the whole file; the field map then covers that part alone.
     const long nShownRows = nRecord > 0 ? nRecord : nLimit;
     inputs.bFirstPartOnly = nShownRows >= 0 && !bLast && !parsed.has("--map") &&
-                            !parsed.has("--json") && !(selection && selection->needsFieldCount());
+                            !parsed.has("--json") &&
+                            !(selection && selection->needsFieldCount(bNames));
     PreparedInput input(in, inputs, &bar);
     const ReadFormat format = readFormat(engine, input, inputs);
     if (input.partial())

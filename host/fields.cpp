@@ -149,7 +149,9 @@ Selection::Selection(const std::string& columns, const std::string& command) : c
     }
 }
 
-bool Selection::needsFieldCount() const {
+bool Selection::needsFieldCount(bool bNamesRow) const {
+    if (!bNamesRow)
+        return true;
     for (const std::string& item : items_)
         if (item.find_first_of("0123456789-") != std::string::npos)
             return true;

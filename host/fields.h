@@ -45,8 +45,8 @@ class Selection {
     Selection(const std::string& columns, const std::string& command);
     // The choice depends on the number of fields: an item holds a number
     // (a field number, a range, a generated name), which is checked
-    // against it.
-    bool needsFieldCount() const;
+    // against it, or, without a row of names, every name is generated.
+    bool needsFieldCount(bool bNamesRow) const;
     // The field numbers chosen, against the names and, when known (not 0),
     // the number of fields. Throws UsageError for a name no field has and
     // for a number beyond the known fields.
