@@ -101,23 +101,39 @@ DosCopy::DosCopy(const std::string& in, const std::string& shown,
         conv_ = std::make_unique<ToDos>(*from_, standIn_.value_or('?'), shown_);
 }
 
-DosCopy::~DosCopy() = default;
+DosCopy::~DosCopy() {
+    if (file_)
+        std::fclose(file_);
+}
 
-void DosCopy::write(const std::string& bytes) {
-    auto fail = [&] {
-        const std::string folder = std::filesystem::path(path_).parent_path().string();
-        throw CommandError("cannot copy " + shown_ + " for the engine into " + folder +
-                           " (the folder for temporary files; " + tempVariable() +
-                           "): " + writeReason());
-    };
+void DosCopy::fail() const {
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    throw CommandError("cannot copy " + shown_ + " for the engine into " + folder +
+                       " (the folder for temporary files; " + tempVariable() + "): " + writeReason());
+}
+
+void DosCopy::write(const char* lpData, size_t n) {
+    if (!file_) {
+        errno = 0;
+        file_ = std::fopen(path_.c_str(), bStarted_ ? "ab" : "wb");
+        if (!file_)
+            fail();
+        bStarted_ = true;
+    }
     errno = 0;
-    std::FILE* f = std::fopen(path_.c_str(), bStarted_ ? "ab" : "wb");
-    if (!f)
+    if (n > 0 && std::fwrite(lpData, 1, n, file_) != n)
         fail();
-    bStarted_ = true;
-    const bool bWritten =
-        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool bFlushed = bWritten && std::fflush(f) == 0;
+}
+
+// The engine opens the copy only when it is closed: on Windows it reads no
+// file another holds open.
+void DosCopy::closeFile() {
+    if (!file_)
+        return;
+    std::FILE* f = file_;
+    file_ = nullptr;
+    errno = 0;
+    const bool bFlushed = std::fflush(f) == 0;
     if (std::fclose(f) != 0 || !bFlushed) {
         if (errno == 0)
             errno = EIO;
@@ -130,7 +146,6 @@ void DosCopy::fill(uint64_t nBytes) {
         return;
     const uint64_t nGoal = nBytes == 0 ? std::numeric_limits<uint64_t>::max() : nTaken_ + nBytes;
     std::string out;
-    std::string pending; // written in large pieces
     while (!bEnd_ && nTaken_ < nGoal) {
         checkInterrupted();
         // A character longer than the piece in hand (a line, where the
@@ -151,21 +166,18 @@ void DosCopy::fill(uint64_t nBytes) {
         if (conv_) {
             out.clear();
             nUsed = conv_->convert(buf_.data(), nHave, bLast, &out);
-            pending += out;
+            write(out.data(), out.size());
         } else {
-            pending.append(buf_.data(), nHave);
+            write(buf_.data(), nHave);
         }
         std::memmove(buf_.data(), buf_.data() + nUsed, nHave - nUsed);
         nHeld_ = nHave - nUsed;
         nTaken_ += nUsed;
         bEnd_ = bLast;
-        if (pending.size() >= kPiece || bEnd_ || nTaken_ >= nGoal) {
-            write(pending);
-            pending.clear();
-        }
         if (progress_)
             progress_(nRead_);
     }
+    closeFile();
     if (conv_ && !standIn_ && !conv_->lacking().empty())
         throw CommandError("cannot read " + shown_ + ": " +
                            (bEnd_ ? std::string("it holds")

@@ -11,6 +11,7 @@
 #include "host/transcode.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,9 @@ class DosCopy {
     std::string replacedSummary() const;
 
   private:
-    void write(const std::string& bytes);
+    void write(const char* lpData, size_t n);
+    void closeFile();
+    [[noreturn]] void fail() const;
 
     std::string shown_;
     std::optional<Encoding> from_;
@@ -71,4 +74,5 @@ class DosCopy {
     uint64_t nTaken_ = 0; // bytes of IN converted
     bool bEnd_ = false;
     bool bStarted_ = false; // the copy's file has been written
+    std::FILE* file_ = nullptr;
 };

@@ -195,6 +195,16 @@ size_t ToDos::convertUtf8(const unsigned char* p, size_t i, size_t n, bool bLast
             ++i;
             continue;
         }
+        // Two bytes, the letters of most Latin scripts: at once.
+        if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            const char32_t cp = static_cast<char32_t>(c & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            const int16_t b = t.dos[cp];
+            if (b >= 0) {
+                lpOut[o++] = static_cast<char>(b);
+                i += 2;
+                continue;
+            }
+        }
         size_t nLen;
         char32_t cp;
         char32_t cpMin;
