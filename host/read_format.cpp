@@ -68,7 +68,10 @@ Recognition recognizeInput(const Engine& engine, const PreparedInput& input, boo
         DosForm form = dosFormOf(input.path());
         sample = std::move(form.sample);
         offsets = [&input, map = std::move(form.offsets)](uint64_t n) {
-            return input.inputOffset(n < map.size() ? map[n] : n);
+            const uint64_t nCopy = n < map.size() ? map[n]
+                                   : map.empty()  ? n
+                                                  : map.back() + 1 + (n - map.size());
+            return input.inputOffset(nCopy);
         };
         formFile.emplace(newTempFile(".txt"));
         FileSink sink(formFile->path(), "a temporary file");

@@ -96,7 +96,7 @@ std::string explainNotRecognized(const Sample& given, const SampleOffsets& offse
         return "the file is empty";
     const std::string oneLine = "; --from csv or --from tsv reads it";
     if (n <= kLookAhead)
-        return "too short (" + std::to_string(n) + " bytes)" + oneLine;
+        return "too short (" + std::to_string(offsets(n)) + " bytes)" + oneLine;
 
     const size_t scanned = n - kLookAhead;
     const LeadByteTable& lead = platformLeadBytes();
@@ -141,8 +141,8 @@ std::string explainNotRecognized(const Sample& given, const SampleOffsets& offse
         return "its first line end (CR) is in its last 4 bytes, which recognition does not "
                "examine" +
                oneLine;
-    return "no line end (CR) in its first " + std::to_string(bCrLater ? scanned : n) + " bytes" +
-           oneLine;
+    return "no line end (CR) in its first " + std::to_string(offsets(bCrLater ? scanned : n)) +
+           " bytes" + oneLine;
 }
 
 std::string tabsAgree(const Sample& s) {
