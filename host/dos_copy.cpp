@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -183,7 +184,7 @@ void DosCopy::fill(uint64_t nBytes) {
                            (bEnd_ ? std::string("it holds")
                                   : "its first " + std::to_string(nTaken_) + " bytes hold") +
                            " characters that code page 850, the engine's, has no place for: " +
-                           conv_->lacking().describe(10) +
+                           conv_->lacking().describe(SIZE_MAX) +
                            " (--replace CHAR reads each of them as CHAR, such as --replace '?')");
 }
 
