@@ -198,7 +198,8 @@ def main():
 
     def record(task, kind, who, path, result):
         seconds, peak, error = result
-        rate = None if seconds is None else size_of(path) / MB / seconds
+        # A rate says nothing of a command that reads the start alone.
+        rate = None if seconds is None or task.startswith("show") else size_of(path) / MB / seconds
         rows.append((task, kind, who, seconds, rate, peak, error))
         return seconds
 
@@ -241,8 +242,9 @@ def main():
         if error:
             print("%-15s %-8s %-20s %s" % (task, kind, who, "failed: " + error))
         else:
-            print("%-15s %-8s %-20s %9.3f %9.1f %10s" % (task, kind, who, seconds, rate,
-                                                          peak if who.startswith("sepatext") else "-"))
+            print("%-15s %-8s %-20s %9.3f %9s %10s" % (
+                task, kind, who, seconds, "-" if rate is None else "%.1f" % rate,
+                peak if who.startswith("sepatext") and peak is not None else "-"))
     print()
     missed = []
     for (task, kind), goal in GOALS.items():
