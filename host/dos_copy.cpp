@@ -2,6 +2,7 @@
 #include "host/dos_copy.h"
 
 #include "host/failure.h"
+#include "host/helpers.h"
 #include "host/text.h"
 
 #include <emmintrin.h>
@@ -11,12 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 
 namespace {
 
+// Pieces of this size are read, converted (in parts, by several threads)
+// and written (while the next is made).
 constexpr size_t kPiece = 1 << 20;
+// Room before a piece for the bytes of a character cut off at the end of
+// the one before.
+constexpr size_t kReserve = 64;
 // The start of IN kept for offsets: more than the bytes of the first
 // 32000 characters in any encoding.
 constexpr size_t kHead = 1 << 18;
@@ -55,6 +62,44 @@ bool allAscii(const char* p, size_t n) {
             return false;
     return true;
 }
+
+// Writes one buffer at a time to a file on a helper thread (in turn, where
+// no thread can be had).
+class BackgroundWriter {
+  public:
+    // Writes [lpData, lpData + n) to f; the buffer must stay until wait().
+    void start(std::FILE* f, const char* lpData, size_t n) {
+        f_ = f;
+        lpData_ = lpData;
+        n_ = n;
+        if (helper_.count() > 0)
+            helper_.start(0, [this] { write(); });
+        else
+            write();
+    }
+    // Waits for the write started last: false, errno set, when it failed.
+    bool wait() {
+        if (helper_.count() > 0)
+            helper_.wait(0);
+        const bool bOk = nErr_ == 0;
+        errno = nErr_;
+        nErr_ = 0;
+        return bOk;
+    }
+
+  private:
+    void write() {
+        errno = 0;
+        if (n_ > 0 && std::fwrite(lpData_, 1, n_, f_) != n_)
+            nErr_ = errno != 0 ? errno : EIO;
+    }
+
+    Helpers helper_{1};
+    std::FILE* f_ = nullptr;
+    const char* lpData_ = nullptr;
+    size_t n_ = 0;
+    int nErr_ = 0;
+};
 
 } // namespace
 
@@ -98,6 +143,7 @@ DosCopy::DosCopy(const std::string& in, const std::string& shown,
         source_ = std::make_unique<StdinSource>();
     else
         source_ = std::make_unique<FileSource>(in, shown_);
+    bFile_ = in != "-";
     if (from_)
         conv_ = std::make_unique<ToDos>(*from_, standIn_.value_or('?'), shown_);
 }
@@ -110,20 +156,105 @@ DosCopy::~DosCopy() {
 void DosCopy::fail() const {
     const std::string folder = std::filesystem::path(path_).parent_path().string();
     throw CommandError("cannot copy " + shown_ + " for the engine into " + folder +
-                       " (the folder for temporary files; " + tempVariable() + "): " + writeReason());
+                       " (the folder for temporary files; " + tempVariable() +
+                       "): " + writeReason());
 }
 
-void DosCopy::write(const char* lpData, size_t n) {
-    if (!file_) {
-        errno = 0;
-        file_ = std::fopen(path_.c_str(), bStarted_ ? "ab" : "wb");
-        if (!file_)
+void DosCopy::fillWhole() {
+    // The next piece is read while this one is converted and the one before
+    // is written. A piece is read behind room for the bytes of a character
+    // the last one cut off, which are put before it.
+    std::string in[2] = {std::string(kReserve + kPiece, '\0'),
+                         std::string(kReserve + kPiece, '\0')};
+    std::memcpy(in[0].data() + kReserve - nHeld_, buf_.data(), nHeld_);
+    std::string outs[2];
+    size_t nPiece = 0;
+    BackgroundWriter writer;
+    Helpers reader(1);
+    size_t nNext = 0;
+    std::exception_ptr readFailure;
+    auto readInto = [&](std::string& b) {
+        try {
+            nNext = source_->read(b.data() + kReserve, kPiece);
+        } catch (...) {
+            readFailure = std::current_exception();
+        }
+    };
+    readInto(in[0]);
+    while (!bEnd_) {
+        checkInterrupted();
+        if (readFailure)
+            std::rethrow_exception(readFailure);
+        std::string& cur = in[nPiece % 2];
+        std::string& next = in[(nPiece + 1) % 2];
+        const size_t nGot = nNext;
+        if (head_.size() < kHead)
+            head_.append(cur.data() + kReserve, std::min(nGot, kHead - head_.size()));
+        nRead_ += nGot;
+        const bool bLast = nGot == 0;
+        if (!bLast) {
+            if (reader.count() > 0)
+                reader.start(0, [&] { readInto(next); });
+            else
+                readInto(next);
+        }
+        char* const lpData = cur.data() + kReserve - nHeld_;
+        const size_t nHave = nHeld_ + nGot;
+        std::string& out = outs[nPiece++ % 2];
+        size_t nUsed = nHave;
+        if (conv_) {
+            out.clear();
+            nUsed = conv_->convert(lpData, nHave, bLast, &out);
+        } else {
+            out.assign(lpData, nHave);
+        }
+        if (reader.count() > 0)
+            reader.wait(0);
+        nHeld_ = nHave - nUsed;
+        nTaken_ += nUsed;
+        bEnd_ = bLast;
+        if (nHeld_ > kReserve) {
+            // More than a character waits for the rest (a line, where the
+            // system converts a line at a time): the piece by piece way on.
+            buf_.assign(lpData + nUsed, nHeld_);
+            buf_.append(next.data() + kReserve, nNext);
+            nRead_ += nNext;
+            if (head_.size() < kHead)
+                head_.append(next.data() + kReserve, std::min(nNext, kHead - head_.size()));
+            nHeld_ = buf_.size();
+            buf_.resize(std::max(buf_.size() * 2, kPiece));
+            if (!writer.wait())
+                fail();
+            openFile();
+            writer.start(file_, out.data(), out.size());
+            if (!writer.wait())
+                fail();
+            bFile_ = false;
+            fill(0);
+            return;
+        }
+        std::memcpy(next.data() + kReserve - nHeld_, lpData + nUsed, nHeld_);
+        if (!writer.wait())
             fail();
-        bStarted_ = true;
+        openFile();
+        writer.start(file_, out.data(), out.size());
+        if (progress_)
+            progress_(nRead_);
     }
-    errno = 0;
-    if (n > 0 && std::fwrite(lpData, 1, n, file_) != n)
+    if (!writer.wait())
         fail();
+    closeFile();
+    checkLacking();
+}
+
+void DosCopy::openFile() {
+    if (file_)
+        return;
+    errno = 0;
+    file_ = std::fopen(path_.c_str(), bStarted_ ? "ab" : "wb");
+    if (!file_)
+        fail();
+    bStarted_ = true;
 }
 
 // The engine opens the copy only when it is closed: on Windows it reads no
@@ -145,8 +276,15 @@ void DosCopy::closeFile() {
 void DosCopy::fill(uint64_t nBytes) {
     if (bEnd_)
         return;
+    if (nBytes == 0 && bFile_ && nHeld_ <= kReserve) {
+        fillWhole();
+        return;
+    }
     const uint64_t nGoal = nBytes == 0 ? std::numeric_limits<uint64_t>::max() : nTaken_ + nBytes;
-    std::string out;
+    // Each piece is written while the next is read and converted.
+    std::string outs[2];
+    size_t nOut = 0;
+    BackgroundWriter writer;
     while (!bEnd_ && nTaken_ < nGoal) {
         checkInterrupted();
         // A character longer than the piece in hand (a line, where the
@@ -164,21 +302,31 @@ void DosCopy::fill(uint64_t nBytes) {
         const size_t nHave = nHeld_ + nGot;
         const bool bLast = nGot == 0;
         size_t nUsed = nHave;
+        std::string& out = outs[nOut++ % 2];
         if (conv_) {
             out.clear();
             nUsed = conv_->convert(buf_.data(), nHave, bLast, &out);
-            write(out.data(), out.size());
         } else {
-            write(buf_.data(), nHave);
+            out.assign(buf_.data(), nHave);
         }
         std::memmove(buf_.data(), buf_.data() + nUsed, nHave - nUsed);
         nHeld_ = nHave - nUsed;
         nTaken_ += nUsed;
         bEnd_ = bLast;
+        if (!writer.wait())
+            fail();
+        openFile();
+        writer.start(file_, out.data(), out.size());
         if (progress_)
             progress_(nRead_);
     }
+    if (!writer.wait())
+        fail();
     closeFile();
+    checkLacking();
+}
+
+void DosCopy::checkLacking() const {
     if (conv_ && !standIn_ && !conv_->lacking().empty())
         throw CommandError("cannot read " + shown_ + ": " +
                            (bEnd_ ? std::string("it holds")

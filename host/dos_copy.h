@@ -56,7 +56,10 @@ class DosCopy {
     std::string replacedSummary() const;
 
   private:
-    void write(const char* lpData, size_t n);
+    // fill(0) for a file: the next piece is read while one is converted.
+    void fillWhole();
+    void checkLacking() const;
+    void openFile();
     void closeFile();
     [[noreturn]] void fail() const;
 
@@ -73,6 +76,7 @@ class DosCopy {
     uint64_t nRead_ = 0;  // bytes read from IN
     uint64_t nTaken_ = 0; // bytes of IN converted
     bool bEnd_ = false;
+    bool bFile_ = false;    // IN is a file, which a helper thread may read
     bool bStarted_ = false; // the copy's file has been written
     std::FILE* file_ = nullptr;
 };

@@ -5,9 +5,14 @@
 
 #include "host/cli.h"
 #include "host/failure.h"
+#include "host/helpers.h"
 #include "platform/process.h"
+#include "platform/processors.h"
 
 #include <emmintrin.h>
+
+#include <algorithm>
+#include <new>
 
 #include <cstdio>
 #include <cstring>
@@ -167,10 +172,38 @@ void ToDos::lack(char32_t c, const unsigned char* p, size_t nAt) {
     lacking_.add(c, nLines_ + nPieceLines_ + 1);
 }
 
-size_t ToDos::convertUtf8(const unsigned char* p, size_t i, size_t n, bool bLast, char* lpOut,
-                          size_t* lpnOut) {
-    const Tables& t = *tables_;
+namespace {
+
+// One part of a piece of UTF-8, converted on its own (on a helper thread
+// for a large piece). It throws nothing: what it meets is noted for the
+// owner, which tells it in order.
+struct Utf8Part {
+    const unsigned char* p = nullptr; // the piece
+    size_t nBegin = 0;                // the part: [nBegin, nEnd) of the piece
+    size_t nEnd = 0;
+    bool bLast = false;    // a character cut off at nEnd is invalid
+    char* lpOut = nullptr; // room for nEnd - nBegin bytes
+    const int16_t* lpDos = nullptr;
+    char standIn = '?';
+    size_t nOut = 0;            // bytes written
+    size_t nStop = 0;           // where it stopped: nEnd, or before a cut-off character
+    size_t nInvalid = SIZE_MAX; // the offset of bytes that are no UTF-8
+    std::vector<std::pair<char32_t, size_t>> lacking; // code point and offset
+    bool bNoMemory = false;
+};
+
+void convertPart(Utf8Part& part) {
+    const unsigned char* const p = part.p;
+    const size_t n = part.nEnd;
+    const int16_t* const dos = part.lpDos;
+    char* const lpOut = part.lpOut;
+    size_t i = part.nBegin;
     size_t o = 0;
+    auto stop = [&](size_t nInvalid) {
+        part.nOut = o;
+        part.nStop = i;
+        part.nInvalid = nInvalid;
+    };
     while (i < n) {
         // A run of ASCII bytes, sixteen at a time: the output has room,
         // since no character takes fewer bytes there than here.
@@ -197,17 +230,16 @@ size_t ToDos::convertUtf8(const unsigned char* p, size_t i, size_t n, bool bLast
         }
         // Two bytes, the letters of most Latin scripts: at once.
         if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-            const char32_t cp = static_cast<char32_t>(c & 0x1F) << 6 | (p[i + 1] & 0x3F);
-            const int16_t b = t.dos[cp];
+            const int16_t b = dos[static_cast<size_t>(c & 0x1F) << 6 | (p[i + 1] & 0x3F)];
             if (b >= 0) {
                 lpOut[o++] = static_cast<char>(b);
                 i += 2;
                 continue;
             }
         }
-        size_t nLen;
-        char32_t cp;
-        char32_t cpMin;
+        size_t nLen = 0;
+        char32_t cp = 0;
+        char32_t cpMin = 0;
         if (c >= 0xC2 && c <= 0xDF) {
             nLen = 2, cp = c & 0x1F, cpMin = 0x80;
         } else if (c >= 0xE0 && c <= 0xEF) {
@@ -215,33 +247,94 @@ size_t ToDos::convertUtf8(const unsigned char* p, size_t i, size_t n, bool bLast
         } else if (c >= 0xF0 && c <= 0xF4) {
             nLen = 4, cp = c & 0x07, cpMin = 0x10000;
         } else {
-            failAt(p, i);
+            return stop(i);
         }
         size_t k = 1;
         for (; k < nLen && i + k < n; ++k) {
             const unsigned char b = p[i + k];
             if ((b & 0xC0) != 0x80)
-                failAt(p, i);
+                return stop(i);
             cp = (cp << 6) | (b & 0x3F);
         }
         if (k < nLen) {
-            if (bLast)
-                failAt(p, i);
-            break; // the rest of the character comes with the next piece
+            // The rest of the character comes with the next piece, unless
+            // there is none.
+            return stop(part.bLast ? i : SIZE_MAX);
         }
         if (cp < cpMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            failAt(p, i);
-        const int16_t b = t.of(cp);
+            return stop(i);
+        const int16_t b = cp < 0x10000 ? dos[cp] : -1;
         if (b < 0) {
-            lack(cp, p, i);
-            lpOut[o++] = standIn_;
+            try {
+                part.lacking.emplace_back(cp, i);
+            } catch (const std::bad_alloc&) {
+                part.bNoMemory = true;
+            }
+            lpOut[o++] = part.standIn;
         } else {
             lpOut[o++] = static_cast<char>(b);
         }
         i += nLen;
     }
+    stop(SIZE_MAX);
+}
+
+// A piece is shared out among helper threads in parts of at least this
+// many bytes, to at most kMostParts.
+constexpr size_t kPartBytes = 1 << 18;
+constexpr size_t kMostParts = 8;
+
+} // namespace
+
+size_t ToDos::convertUtf8(const unsigned char* p, size_t i, size_t n, bool bLast, char* lpOut,
+                          size_t* lpnOut) {
+    // Parts begin at a byte that begins a character (no continuation
+    // byte); each before the last ends where the next begins, so that a
+    // character cut off there is no UTF-8.
+    const size_t nParts = std::max<size_t>(
+        1, std::min<size_t>({(n - i) / kPartBytes, kMostParts, platformProcessorCount()}));
+    std::vector<Utf8Part> parts(nParts);
+    size_t nAt = i;
+    for (size_t k = 0; k < nParts; ++k) {
+        Utf8Part& part = parts[k];
+        size_t nEnd = std::max(nAt, k + 1 == nParts ? n : i + (n - i) / nParts * (k + 1));
+        while (nEnd < n && (p[nEnd] & 0xC0) == 0x80)
+            ++nEnd;
+        part.p = p;
+        part.nBegin = nAt;
+        part.nEnd = nEnd;
+        part.bLast = k + 1 < nParts || bLast;
+        part.lpOut = lpOut + (nAt - i);
+        part.lpDos = tables_->dos.data();
+        part.standIn = standIn_;
+        nAt = nEnd;
+    }
+    if (nParts > 1 && !helpers_)
+        helpers_ =
+            std::make_unique<Helpers>(std::min<size_t>(kMostParts, platformProcessorCount()) - 1);
+    if (nParts > 1)
+        helpers_->run(nParts, [&parts](size_t k) { convertPart(parts[k]); });
+    else
+        convertPart(parts[0]);
+    // In order: the characters lacking, the first bytes that are no UTF-8,
+    // the output closed up.
+    size_t o = 0;
+    for (Utf8Part& part : parts) {
+        if (part.bNoMemory)
+            throw std::bad_alloc();
+        for (const auto& [cp, nOffset] : part.lacking)
+            lack(cp, p, nOffset);
+        if (part.nInvalid != SIZE_MAX)
+            failAt(p, part.nInvalid);
+        std::memmove(lpOut + o, part.lpOut, part.nOut);
+        o += part.nOut;
+        if (part.nStop < part.nEnd) {
+            *lpnOut = o;
+            return part.nStop;
+        }
+    }
     *lpnOut = o;
-    return i;
+    return n;
 }
 
 size_t ToDos::convertBytes(const unsigned char* p, size_t n, char* lpOut) {

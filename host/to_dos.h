@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+class Helpers;
+
 // The characters code page 850 lacks, as they were met: each with how
 // often it came and the line it came first on.
 class LackingCharacters {
@@ -80,6 +82,7 @@ class ToDos {
     char standIn_;
     std::unique_ptr<Tables> tables_;
     std::unique_ptr<TextDecoder> decoder_; // where no fast path serves
+    std::unique_ptr<Helpers> helpers_;     // for the parts of a large piece
     std::u32string text_;
     LackingCharacters lacking_;
     uint64_t nTaken_ = 0;
