@@ -255,6 +255,15 @@ class CharactersCodePage850Lacks(Case):
                               "U+201C '“' on line 2", "--replace")
         self.assertEqual(out.read_bytes(), b"old contents")
 
+    def test_counted_through_a_large_file(self):
+        # Converted a piece at a time, each in parts at once: lines are
+        # counted across them.
+        data = ("a,b\n" * 300000 + "€,x\n" + "c,d\n" * 600000 + "y,€\n").encode() + b"a,\xff\n"
+        r = run("count", self.file("big.csv", data), "--encoding", "utf-8")
+        self.assertFailure(r, "line 900003 is not utf-8 text", "0xFF at offset %d" % (len(data) - 2))
+        r = run("count", self.file("big.csv", data[:-5]), "--encoding", "utf-8")
+        self.assertFailure(r, "U+20AC '€' 2 times from line 300001 (--replace")
+
     def test_a_stand_in_counted(self):
         src = self.file("in.csv", self.TEXT.encode())
         r = run("convert", src, "out.csv", "--encoding", "utf-8", "--replace", "?", cwd=self.dir)
