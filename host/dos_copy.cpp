@@ -4,9 +4,11 @@
 #include "host/failure.h"
 #include "host/helpers.h"
 #include "host/text.h"
+#include "platform/processors.h"
 
 #include <emmintrin.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 namespace {
@@ -24,6 +27,8 @@ constexpr size_t kPiece = 1 << 20;
 // Room before a piece for the bytes of a character cut off at the end of
 // the one before.
 constexpr size_t kReserve = 64;
+// The most threads that look at a file's bytes at once.
+constexpr uint64_t kMostReaders = 4;
 // The start of IN kept for offsets: more than the bytes of the first
 // 32000 characters in any encoding.
 constexpr size_t kHead = 1 << 18;
@@ -106,21 +111,40 @@ class BackgroundWriter {
 bool readsAsItIs(const std::string& path, const Encoding& from) {
     if (!from.readsAsciiAsItself())
         return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    std::error_code ec;
+    const uint64_t nSize = std::filesystem::file_size(path, ec);
+    if (ec)
         return false; // reading it says why
-    std::string buf(kPiece, '\0');
-    bool bAscii = true;
-    for (;;) {
-        checkInterrupted();
-        const size_t n = std::fread(buf.data(), 1, buf.size(), f);
-        if (n == 0 || !allAscii(buf.data(), n)) {
-            bAscii = n == 0 && !std::ferror(f);
-            break;
+    // Parts of the file are looked at on helper threads at once; the first
+    // byte beyond ASCII ends them all.
+    const size_t nParts = static_cast<size_t>(std::max<uint64_t>(
+        1, std::min<uint64_t>({nSize / (16 * kPiece), kMostReaders, platformProcessorCount()})));
+    std::atomic<bool> bBeyond{false};
+    auto look = [&](size_t k) {
+        const uint64_t nFrom = nSize / nParts * k;
+        const uint64_t nTo = k + 1 == nParts ? nSize : nSize / nParts * (k + 1);
+        std::ifstream f(path, std::ios::binary);
+        f.seekg(static_cast<std::streamoff>(nFrom));
+        std::string buf(kPiece, '\0');
+        for (uint64_t nAt = nFrom; nAt < nTo && !bBeyond;) {
+            const size_t nAsk = static_cast<size_t>(std::min<uint64_t>(kPiece, nTo - nAt));
+            f.read(buf.data(), static_cast<std::streamsize>(nAsk));
+            const size_t n = static_cast<size_t>(f.gcount());
+            // A file that cannot be read is read through a copy: reading
+            // it says why.
+            if (n == 0 || !allAscii(buf.data(), n))
+                bBeyond = true;
+            nAt += n;
         }
+    };
+    if (nParts > 1) {
+        Helpers helpers(nParts - 1);
+        helpers.run(nParts, look);
+    } else {
+        look(0);
     }
-    std::fclose(f);
-    return bAscii;
+    checkInterrupted();
+    return !bBeyond;
 }
 
 TempFile newCopyFile(const std::string& shown) {
