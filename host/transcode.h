@@ -82,7 +82,11 @@ void copyBytes(ByteSource& in, ByteSink& out, const ByteProgress& progress);
 void convertToDos(ByteSource& in, const Encoding& from, ByteSink& out, const std::string& shown,
                   const ByteProgress& progress);
 
-// Converts DOS text into encoding `to`; with bLf every CR LF becomes LF.
-// A character `to` lacks is an error naming the line of the output.
-void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
+class RowEnds;
+
+// Converts DOS text into encoding `to`. With lpRowEnds (the ends of the
+// input's rows, in order) the CR LF that ends a row becomes LF; a line end
+// inside a quoted field is data and keeps its bytes. A character `to` lacks
+// is an error naming the line of the output.
+void convertFromDos(ByteSource& in, const Encoding& to, RowEnds* lpRowEnds, ByteSink& out,
                     const std::string& shown, const ByteProgress& progress);
