@@ -13,6 +13,7 @@
 #include "host/progress.h"
 #include "host/read_format.h"
 #include "host/row_census.h"
+#include "host/row_ends.h"
 #include "host/transcode.h"
 
 #include <chrono>
@@ -245,8 +246,8 @@ Written writeRecords(const ConvertPlan& plan, const Engine& engine, ImportSessio
 // The engine's file at written becomes OUT: converted into OUT's encoding
 // and line ends, poured into a stream, or put in place as it is. Answers
 // the bytes OUT received.
-uint64_t placeResult(const ConvertPlan& plan, TempFile& written, const OutTarget& target,
-                     ProgressBar& bar) {
+uint64_t placeResult(const ConvertPlan& plan, TempFile& written, uint32_t lOutFormat,
+                     const OutTarget& target, ProgressBar& bar) {
     if (!plan.bConvertOut && !target.isStream()) {
         std::error_code ec;
         const uint64_t nBytes = fs::file_size(written.path(), ec);
@@ -261,10 +262,17 @@ uint64_t placeResult(const ConvertPlan& plan, TempFile& written, const OutTarget
     };
     auto pour = [&](ByteSink& sink) {
         FileSource source(written.path(), "the engine's output");
-        if (plan.bConvertOut)
-            convertFromDos(source, plan.outEncoding, plan.bLf, sink, target.shown(), progress);
-        else
+        if (!plan.bConvertOut) {
             copyBytes(source, sink, progress);
+            return;
+        }
+        // --eol lf: the line ends that end rows, as the reading rules
+        // find them in the engine's output.
+        std::optional<RowEnds> rowEnds;
+        if (plan.bLf)
+            rowEnds.emplace(written.path(), "the engine's output", lOutFormat == FAE_FORMAT_CSVD);
+        convertFromDos(source, plan.outEncoding, rowEnds ? &*rowEnds : nullptr, sink,
+                       target.shown(), progress);
     };
     if (target.isStream()) {
         // A stream cannot be taken back: the whole text is converted
@@ -368,7 +376,7 @@ int runConvert(const Args& args) {
 
     if (plan.bConvertOut || target.isStream())
         bar.pass(nPass++);
-    const uint64_t nBytes = placeResult(plan, written, target, bar);
+    const uint64_t nBytes = placeResult(plan, written, lOutFormat, target, bar);
     bar.update(1.0);
     bar.done();
 

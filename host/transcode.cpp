@@ -3,6 +3,7 @@
 
 #include "host/failure.h"
 #include "host/output.h"
+#include "host/row_ends.h"
 #include "platform/process.h"
 
 #include <cerrno>
@@ -164,7 +165,7 @@ void copyBytes(ByteSource& in, ByteSink& out, const ByteProgress& progress) {
     }
 }
 
-void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
+void convertFromDos(ByteSource& in, const Encoding& to, RowEnds* lpRowEnds, ByteSink& out,
                     const std::string& shown, const ByteProgress& progress) {
     const std::unique_ptr<TextDecoder> decoder = Encoding::dos().decoder();
     const std::unique_ptr<TextEncoder> encoder = to.encoder();
@@ -172,6 +173,10 @@ void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
     std::string bytes;
     bool bHeldCr = false; // a CR at the end of the last piece, which an LF may follow
     uint64_t nLines = 0;
+    // Code page 850 has one byte a character: the code points' positions
+    // are the input's offsets, where the row ends stand.
+    uint64_t nPos = 0;
+    uint64_t nRowEnd = lpRowEnds ? lpRowEnds->next() : RowEnds::kNone;
     auto put = [&](const std::u32string& text) {
         bytes.clear();
         const size_t nDone = encoder->encode(text.data(), text.size(), &bytes);
@@ -186,14 +191,18 @@ void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
     };
     decodeAll(in, *decoder, "code page 850", shown, progress,
               [&](const std::u32string& text, bool, uint64_t) {
-                  if (!bLf) {
+                  if (!lpRowEnds) {
                       put(text);
                       return;
                   }
                   lines.resize(text.size() + 1);
                   char32_t* lpDst = lines.data();
                   for (const char32_t c : text) {
-                      if (bHeldCr && c != U'\n')
+                      ++nPos; // the offset after c
+                      while (nRowEnd < nPos)
+                          nRowEnd = lpRowEnds->next();
+                      // A CR LF that ends a row loses its CR.
+                      if (bHeldCr && !(c == U'\n' && nPos == nRowEnd))
                           *lpDst++ = U'\r';
                       bHeldCr = c == U'\r';
                       if (!bHeldCr)

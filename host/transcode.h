@@ -75,7 +75,11 @@ using ByteProgress = std::function<void(uint64_t)>;
 // Copies in to out unchanged.
 void copyBytes(ByteSource& in, ByteSink& out, const ByteProgress& progress);
 
-// Converts DOS text into encoding `to`; with bLf every CR LF becomes LF.
-// A character `to` lacks is an error naming the line of the output.
-void convertFromDos(ByteSource& in, const Encoding& to, bool bLf, ByteSink& out,
+class RowEnds;
+
+// Converts DOS text into encoding `to`. With lpRowEnds (the ends of the
+// input's rows, in order) the CR LF that ends a row becomes LF; a line end
+// inside a quoted field is data and keeps its bytes. A character `to` lacks
+// is an error naming the line of the output.
+void convertFromDos(ByteSource& in, const Encoding& to, RowEnds* lpRowEnds, ByteSink& out,
                     const std::string& shown, const ByteProgress& progress);

@@ -89,6 +89,33 @@ def numbered(n, gaps=False):
     return b"Nummer,Text" + sep + sep.join(b"%d,row %d" % (k, k) for k in range(1, n + 1)) + sep
 
 
+class RowEnds(Case):
+    """--eol lf changes only the line ends that end rows: a line break in a
+    quoted field is data and keeps its bytes, whatever it is."""
+
+    def test_quoted_line_breaks_keep_their_bytes(self):
+        cells = [b"one\r\ntwo", b"three\nfour", b"five\rsix", b"plain"]
+        data = b"name,note\r\n" + b"".join(b'r%d,"%s"\r\n' % (i, c) for i, c in enumerate(cells))
+        src = self.file("excel.csv", data)
+        for extra in [["--eol", "lf"], ["--eol", "lf", "--out-encoding", "utf-8"]]:
+            with self.subTest(extra=extra):
+                out = self.dir / "out.csv"
+                if out.exists():
+                    out.unlink()
+                r = run("convert", src, out, "--to", "csv", *extra)
+                self.assertEqual(r.status, 0, r)
+                written = out.read_bytes()
+                # Every row ends in LF alone; the cells' own line breaks
+                # stand as they did.
+                for c in cells:
+                    self.assertIn(b'"' + c + b'"\n', written)
+                self.assertEqual(written.count(b"\r\n"), 1)
+                self.assertEqual(written.count(b"\n"), 1 + 1 + 5)
+                back = run("show", out, "--jsonl", "--all", "--from", "csv", "--raw")
+                got = [json.loads(line)["values"]["2"] for line in back.text().splitlines()]
+                self.assertEqual(got, ["note"] + [c.decode() for c in cells])
+
+
 class FindingRecords(Case):
     def test_tail_and_record_beyond_32767(self):
         for gaps in [False, True]:
