@@ -64,6 +64,22 @@ class LineBreaksInCells(Case):
                 self.assertIn("3 records, 2 fields", r.text())
                 self.assertEqual((self.dir / "dos.csv").read_bytes(), engine_form(rows))
 
+    def test_there_and_back_byte_for_byte(self):
+        # Files in the engine's own quoting (every text quoted) come back as
+        # they were: line ends converted only where rows end, both ways.
+        quoted = engine_form(CELLS).decode("cp850")
+        for name, text, back in [("excel.csv", quoted, []),
+                                 ("unix.csv", quoted.replace('"\r\n', '"\n'), ["--eol", "lf"])]:
+            with self.subTest(name=name):
+                src = self.file(name, text.encode("utf-8"))
+                dos_file, again = self.dir / ("dos-" + name), self.dir / ("back-" + name)
+                r = run("convert", src, dos_file, "--encoding", "utf-8")
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(dos_file.read_bytes(), engine_form(CELLS))
+                r = run("convert", dos_file, again, "--out-encoding", "utf-8", *back)
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(again.read_bytes(), src.read_bytes())
+
     def test_ascii_text_is_read_as_it_is(self):
         src = self.file("ascii.csv", self.FILES[2][2])
         r = run("count", src, "--names", "--encoding", "utf-8", "--verbose")
