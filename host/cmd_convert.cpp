@@ -373,6 +373,7 @@ int runConvert(const Args& args) {
     const Written w = writeRecords(plan, engine, reader, cols, record, written.path(), lOutFormat,
                                    target, input.shown(), bar);
     reader.finish();
+    input.checkUnchanged("convert", plan.bStrict);
 
     if (plan.bConvertOut || target.isStream())
         bar.pass(nPass++);

@@ -46,6 +46,7 @@ Engine::Engine(const std::string& path) : FaeExports{} {
     }
     if (const char* lpszMissing = faeResolveExports(this, findExport, hModule))
         throw CommandError("the engine module " + path_ + " has no export " + lpszMissing);
+    takeEngineAssertions(hModule);
 
     heap_.alloc = moduleOr(hModule, "GlobalAlloc", &GlobalAlloc);
     heap_.lock = moduleOr(hModule, "GlobalLock", &GlobalLock);

@@ -4,6 +4,7 @@
 #include "host/convhost/convhost.h"
 #include "host/output.h"
 #include "platform/process.h"
+#include "platform/win32.h"
 #include "sepatext/faehost.h"
 
 #include <filesystem>
@@ -46,6 +47,30 @@ const StatusText* findStatus(int16_t wStatus) {
 }
 
 bool bVerbose = false;
+
+// The box's answer Ignore (IDIGNORE).
+constexpr int kIgnore = 5;
+
+// One line for a dialog's text: its lines joined.
+int takeAssertion(const char* lpszText, const char* lpszTitle) {
+    if (!bVerbose)
+        return kIgnore;
+    std::string line = "the engine's support library: ";
+    line += lpszTitle ? lpszTitle : "";
+    bool bBreak = true;
+    for (const char* p = lpszText ? lpszText : ""; *p; ++p) {
+        if (*p == '\r' || *p == '\n') {
+            bBreak = true;
+            continue;
+        }
+        if (bBreak && line.back() != ' ')
+            line += ' ';
+        bBreak = false;
+        line += *p;
+    }
+    printMessage(line);
+    return kIgnore;
+}
 
 } // namespace
 
@@ -138,6 +163,14 @@ void failWithReason(std::string_view what, const std::string& file, int16_t wSta
     s.append(reason);
     s += " (" + statusDetails(wStatus) + ")";
     throw CommandError(s);
+}
+
+void takeEngineAssertions(void* lpModule) {
+    using SetHandler = void (*)(int (*)(const char*, const char*));
+    const auto set = reinterpret_cast<SetHandler>(reinterpret_cast<void*>(
+        GetProcAddress(static_cast<HMODULE>(lpModule), "ktSetAssertHandler")));
+    if (set)
+        set(&takeAssertion);
 }
 
 void checkInterrupted() {

@@ -61,3 +61,10 @@ bool verbose();
 void printReports();
 // A line on standard error with --verbose.
 void note(const std::string& text);
+
+// The assertion dialogs of the engine module's support library, where the
+// module lets the host take them (on Linux, where a box would be printed
+// into the command's messages): each is answered Ignore, as the box would
+// be, and listed with --verbose only; the failure it comes with is
+// reported on its own. lpModule: the loaded module.
+void takeEngineAssertions(void* lpModule);

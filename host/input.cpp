@@ -4,6 +4,7 @@
 #include "host/cli.h"
 #include "host/dos_copy.h"
 #include "host/failure.h"
+#include "host/output.h"
 #include "host/progress.h"
 #include "host/transcode.h"
 #include "platform/charset.h"
@@ -43,10 +44,40 @@ InputOptions inputOptions(const ParsedArgs& parsed, const std::string& command) 
     return o;
 }
 
+namespace {
+
+// Files of 4 GiB or more the engine does not read.
+constexpr uint64_t kEngineFileLimit = 0xFFFFFFFFull;
+
+} // namespace
+
+void countCopyBytes(uint64_t* lpnWritten, size_t n, const std::string& shown) {
+    if (n > kEngineFileLimit - *lpnWritten)
+        throw CommandError("cannot read " + shown + ": " + statusMeaning(FILE_TOO_LARGE) +
+                           " (its copy for the engine was stopped there)");
+    *lpnWritten += n;
+}
+
+PreparedInput::Stamp PreparedInput::stampOf(const std::string& path) {
+    std::error_code ec;
+    Stamp st;
+    st.nSize = std::filesystem::file_size(path, ec);
+    if (ec)
+        return {};
+    const auto when = std::filesystem::last_write_time(path, ec);
+    if (ec)
+        return {};
+    st.nTime = static_cast<int64_t>(when.time_since_epoch().count());
+    st.bKnown = true;
+    return st;
+}
+
 PreparedInput::PreparedInput(const std::string& in, const InputOptions& options, ProgressBar* lpBar)
-    : in_(in), shown_(in == "-" ? "standard input" : in) {
+    : in_(in), shown_(in == "-" ? "standard input" : printableName(in)) {
     const bool bStdin = in == "-";
     const PathKind kind = bStdin ? PathKind::Stream : platformPathKind(in);
+    if (kind == PathKind::Regular)
+        stamp_ = stampOf(in);
     std::error_code ec;
     // The engine reads a file by its name and more than once: a stream is
     // read through a copy. So is text that is not DOS text already.
@@ -93,4 +124,26 @@ uint64_t PreparedInput::inputOffset(uint64_t n) const {
 
 std::string PreparedInput::replacedSummary() const {
     return copy_ ? copy_->replacedSummary() : std::string();
+}
+
+void PreparedInput::checkUnchanged(const std::string& what, bool bStrict) const {
+    if (!stamp_.bKnown)
+        return;
+    const Stamp now = stampOf(in_);
+    if (now.bKnown && now.nSize == stamp_.nSize && now.nTime == stamp_.nTime)
+        return;
+    std::string change;
+    if (!now.bKnown)
+        change = "it is no longer there";
+    else if (now.nSize != stamp_.nSize)
+        change = "its size went from " + std::to_string(stamp_.nSize) + " to " +
+                 std::to_string(now.nSize) + " bytes";
+    else
+        change = "its time stamp changed";
+    const std::string why = shown_ + " changed while it was read (" + change +
+                            "): what was written to it after the start was not read, and the "
+                            "last row read may be incomplete";
+    if (bStrict)
+        throw CommandError("cannot " + what + " " + why + "; nothing was written (--strict)");
+    printMessage("note: " + why);
 }

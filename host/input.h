@@ -53,13 +53,33 @@ class PreparedInput {
     // "" otherwise.
     std::string replacedSummary() const;
 
+    // Whether IN, a file, has changed since it was prepared (its size or
+    // its time stamp): rows written to it meanwhile were not read, or only
+    // in part. Says so in a note, or with bStrict throws CommandError
+    // naming `what` ("convert"); does nothing for standard input and
+    // streams, whose copy does not change.
+    void checkUnchanged(const std::string& what, bool bStrict) const;
+
   private:
+    struct Stamp {
+        bool bKnown = false;
+        uint64_t nSize = 0;
+        int64_t nTime = 0;
+    };
+    static Stamp stampOf(const std::string& path);
+
     std::string in_;
     std::string shown_;
     std::optional<TempFile> temp_;
     std::unique_ptr<DosCopy> copy_;
     uint64_t nSize_ = 0;
+    Stamp stamp_;
 };
+
+// Counts n more bytes of a copy of IN for the engine, which has written
+// *lpnWritten so far; throws CommandError, as the engine would refuse the
+// file, once the copy would reach the engine's limit of 4 GiB.
+void countCopyBytes(uint64_t* lpnWritten, size_t n, const std::string& shown);
 
 // The encoding an option names; a UsageError naming the option otherwise.
 Encoding encodingOption(const std::string& value, const std::string& option,

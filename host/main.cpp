@@ -124,6 +124,9 @@ int failed(int nStatus, const std::string& line) {
 }
 
 int main(int argc, char** argv) {
+    // A helper process of the platform's (the keeper of a run on Windows).
+    if (int nStatus = 0; platformRunHelper(argc, argv, &nStatus))
+        return nStatus;
     platformCatchInterrupts();
     int status = 1;
     try {
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
         } catch (...) {
         }
         Output& err = standardError();
-        err.put(e.what());
+        err.put(printableText(e.what()));
         err.put('\n');
         err.flush();
         return 2;

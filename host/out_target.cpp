@@ -4,9 +4,13 @@
 #include "host/failure.h"
 #include "host/output.h"
 #include "host/transcode.h"
+#include "platform/newfiles.h"
 #include "platform/process.h"
+#include "platform/writetarget.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -17,34 +21,60 @@ bool namesStandardOutput(const std::string& out) {
     return out == "-" || out == "/dev/stdout" || out == "/dev/fd/1" || out == "/proc/self/fd/1";
 }
 
-bool samePath(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    const fs::path pa = fs::absolute(a, ec).lexically_normal();
-    const fs::path pb = fs::absolute(b, ec).lexically_normal();
-    return !ec && pa == pb;
+// Why the rules for shared folders refuse OUT; "" when they do not.
+std::string refusalOf(const WriteTarget& t) {
+    const std::string link = printableName(t.link);
+    switch (t.refusal) {
+    case WriteTarget::Refusal::None:
+        return {};
+    case WriteTarget::Refusal::ForeignLink:
+        return link + " is a symbolic link in " + printableName(t.folder) +
+               ", a folder everyone may write to, and may belong to another user: such a link is "
+               "not followed (name the file it leads to)";
+    case WriteTarget::Refusal::DanglingLink:
+        return link + " is a symbolic link to " + printableName(t.path) +
+               ", which does not exist: no file is created through a link";
+    case WriteTarget::Refusal::ForeignFile:
+        return "it belongs to another user and is in " + printableName(t.folder) +
+               ", a folder everyone may write to, where it is not written";
+    case WriteTarget::Refusal::LinkLoop:
+        return link + " leads through too many symbolic links";
+    }
+    return {};
+}
+
+std::string folderOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
 }
 
 } // namespace
 
-OutTarget::OutTarget(const std::string& out) : shown_(out == "-" ? "standard output" : out) {
+OutTarget::OutTarget(const std::string& out)
+    : shown_(out == "-" ? "standard output" : printableName(out)) {
     if (namesStandardOutput(out)) {
         bStream_ = bStdout_ = true;
         file_ = out;
         return;
     }
-    file_ = platformResolveLinks(out);
-    // A path that is no link comes back as it was given, or spelled in full.
-    if (samePath(file_, out))
-        file_ = out;
+    const WriteTarget target = platformWriteTarget(out);
+    if (const std::string why = refusalOf(target); !why.empty())
+        throw CommandError("will not write " + shown_ + ": " + why);
+    file_ = target.path;
     switch (platformPathKind(file_)) {
     case PathKind::Directory:
         throw CommandError("cannot write " + shown_ + ": it is a directory");
     case PathKind::Stream:
         bStream_ = true;
         return;
-    case PathKind::Regular:
-        bInPlace_ = platformHardLinks(file_) > 1;
+    case PathKind::Regular: {
+        std::string why;
+        if (!existing_.open(file_, &why))
+            throw CommandError("cannot write " + shown_ + ": " + why);
+        bExists_ = true;
+        bInPlace_ = platformHardLinks(file_) > 1 || !ExistingFile::newFileTakesItsPlace();
         return;
+    }
     case PathKind::Missing:
         return;
     case PathKind::Other:
@@ -57,33 +87,44 @@ TempFile OutTarget::newResultFile(size_t nMaxPath) const {
 }
 
 void OutTarget::place(TempFile& temp) const {
-    std::error_code ec;
     if (bInPlace_) {
-        try {
-            FileSource in(temp.path(), "the result in " + temp.path());
-            FileSink sink(file_, shown_);
-            copyBytes(in, sink, nullptr);
-            sink.close();
-        } catch (const CommandError& e) {
-            // The file may be cut short now: the whole result stays.
-            const std::string kept = temp.path();
-            temp.release();
-            throw CommandError(std::string(e.what()) + "; " + shown_ +
-                               " may be incomplete, the whole result is in " + kept);
-        }
-        temp.remove();
+        placeInPlace(temp);
         return;
     }
+    // On the disk before it takes the old file's place, so that a crash
+    // leaves the one or the other.
+    if (!platformFlushFile(temp.path()) || !platformFlushFolder(temp.folder()))
+        throw CommandError("cannot write " + shown_ +
+                           ": the result could not be written to the "
+                           "disk; " +
+                           shown_ + " is as it was");
     // The new file takes the permissions and the owner of the old.
-    const fs::file_status old = fs::status(file_, ec);
-    if (!ec && fs::exists(old)) {
-        fs::permissions(temp.path(), old.permissions(), ec);
-        platformCopyOwner(file_, temp.path());
+    if (bExists_)
+        existing_.passAttributesTo(temp.path());
+    std::string why;
+    if (!platformPutInPlace(temp.path(), file_, !bExists_, &why))
+        throw CommandError("cannot replace " + shown_ + ": " + why);
+    temp.renamedAway();
+    platformFlushFolder(folderOf(file_));
+}
+
+void OutTarget::placeInPlace(TempFile& temp) const {
+    if (!existing_.tryLock()) {
+        printMessage("note: another command is writing " + shown_ + "; waiting for it to end");
+        while (!existing_.tryLock()) {
+            checkInterrupted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
-    fs::rename(temp.path(), file_, ec);
-    if (ec)
-        throw CommandError("cannot replace " + shown_ + ": " + ec.message());
+    // From here on the complete result is never removed before it is in
+    // place: a stop of the command no longer takes it.
+    const std::string from = temp.path();
+    const std::string folder = temp.folder();
     temp.release();
+    std::string why;
+    if (!existing_.replaceContent(from, folder, &why))
+        throw CommandError("cannot write " + shown_ + ": " + why + "; " + shown_ +
+                           " may be incomplete, the whole result is in " + printableName(from));
 }
 
 std::unique_ptr<ByteSink> OutTarget::openStream() const {

@@ -4,6 +4,8 @@
 #include "host/failure.h"
 #include "platform/syserror.h"
 
+#include <cstdio>
+
 namespace {
 
 // The length of text up to its last whole UTF-8 character.
@@ -76,10 +78,36 @@ Output& standardError() {
     return err;
 }
 
+std::string printableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        char sz[8];
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(sz, sizeof sz, "\\x%02X", c);
+            out += sz;
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) {
+            std::snprintf(sz, sizeof sz, "\\u%04X", static_cast<unsigned char>(text[++i]));
+            out += sz;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void printMessage(std::string_view text) {
     Output& err = standardError();
     err.put("sepatext: ");
-    err.put(text);
+    err.put(printableText(text));
     err.put('\n');
     err.flush();
 }

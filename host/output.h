@@ -58,5 +58,16 @@ class Output {
 Output& standardOutput();
 Output& standardError();
 
-// A line on standard error, written at once: "sepatext: <text>".
+// A line on standard error, written at once: "sepatext: <text>". Control
+// characters in the text are shown escaped (printableText), whatever
+// their source, so that no message can drive the terminal.
 void printMessage(std::string_view text);
+
+// A file name, or any text from outside, as the command shows it: control
+// characters (those below 0x20, DEL and, as UTF-8, U+0080 to U+009F, which
+// a terminal takes for commands) are written as \r, \n, \t, \xHH or
+// \uHHHH; everything else, the backslash included, stays as it is.
+std::string printableText(std::string_view text);
+inline std::string printableName(std::string_view name) {
+    return printableText(name);
+}

@@ -1,6 +1,7 @@
 // progress.cpp - a one-line bar redrawn in place with a carriage return.
 #include "host/progress.h"
 
+#include "host/output.h"
 #include "platform/process.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ void writeError(const std::string& s) {
 } // namespace
 
 ProgressBar::ProgressBar(std::string label, int nPasses, bool bShow)
-    : label_(std::move(label)), nPasses_(std::max(nPasses, 1)),
+    : label_(printableText(label)), nPasses_(std::max(nPasses, 1)),
       bShown_(bShow && platformIsTerminal(StdStream::Error)) {}
 
 ProgressBar::~ProgressBar() {

@@ -2,11 +2,15 @@
 #include "host/tempfiles.h"
 
 #include "host/failure.h"
+#include "host/output.h"
+#include "platform/existingfile.h"
+#include "platform/newfiles.h"
 #include "platform/process.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -38,8 +42,12 @@ bool isFree(const fs::path& p) {
     return ec || st.type() == fs::file_type::not_found;
 }
 
-// The run's folder, made once; a folder that did not exist before, so that
-// nobody else can have put a file or a link there.
+// The name of the file inside a private folder beside OUT.
+constexpr const char* kResultName = "result";
+
+// The run's folder, made once; a folder that did not exist before and that
+// the user alone may enter, so that nobody else can have put a file or a
+// link there.
 const std::string& runFolder() {
     static std::unique_ptr<TempFile> folder;
     if (folder)
@@ -50,27 +58,31 @@ const std::string& runFolder() {
         throw CommandError("cannot find the folder for temporary files: " + ec.message());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path p = base / ("sepatext-" + freshTag());
-        if (fs::create_directory(p, ec)) {
-            fs::permissions(p, fs::perms::owner_all, ec);
+        if (platformMakePrivateFolder(p.string())) {
             folder = std::make_unique<TempFile>(p.string());
             return folder->path();
         }
-        if (ec && ec != std::errc::file_exists)
-            throw CommandError("cannot make a temporary folder in " + base.string() + ": " +
-                               ec.message());
+        if (errno != EEXIST)
+            throw CommandError("cannot make a temporary folder in " + printableName(base.string()) +
+                               ": " + std::strerror(errno));
     }
-    throw CommandError("cannot make a temporary folder in " + base.string());
+    throw CommandError("cannot make a temporary folder in " + printableName(base.string()));
 }
 
 } // namespace
 
-TempFile::TempFile(std::string path)
-    : path_(std::move(path)), nSlot_(platformRemoveOnInterrupt(path_.c_str())) {}
+TempFile::TempFile(std::string path, std::string folder)
+    : path_(std::move(path)), folder_(std::move(folder)),
+      nSlot_(platformRemoveOnInterrupt(path_.c_str())),
+      nFolderSlot_(folder_.empty() ? -1 : platformRemoveOnInterrupt(folder_.c_str())) {}
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::move(other.path_)), nSlot_(other.nSlot_) {
+    : path_(std::move(other.path_)), folder_(std::move(other.folder_)), nSlot_(other.nSlot_),
+      nFolderSlot_(other.nFolderSlot_) {
     other.path_.clear();
+    other.folder_.clear();
     other.nSlot_ = -1;
+    other.nFolderSlot_ = -1;
 }
 
 TempFile::~TempFile() {
@@ -79,18 +91,33 @@ TempFile::~TempFile() {
 
 void TempFile::release() {
     platformKeepOnInterrupt(nSlot_);
+    platformKeepOnInterrupt(nFolderSlot_);
+    nSlot_ = nFolderSlot_ = -1;
+    path_.clear();
+    folder_.clear();
+}
+
+void TempFile::renamedAway() {
+    platformKeepOnInterrupt(nSlot_);
     nSlot_ = -1;
     path_.clear();
+    remove();
 }
 
 std::string TempFile::remove() {
-    if (path_.empty())
+    if (path_.empty() && folder_.empty())
         return {};
     std::error_code ec;
     const std::string path = path_;
-    const bool bGone = isFree(path) || fs::remove(path, ec);
+    const std::string folder = folder_;
+    const bool bGone = path.empty() || isFree(path) || fs::remove(path, ec);
+    const bool bFolderGone = folder.empty() || isFree(folder) || fs::remove(folder, ec);
     release();
-    return bGone ? std::string() : "; the temporary file " + path + " could not be removed";
+    if (!bGone)
+        return "; the temporary file " + printableName(path) + " could not be removed";
+    return bFolderGone
+               ? std::string()
+               : "; the temporary folder " + printableName(folder) + " could not be removed";
 }
 
 TempFile newTempFile(const std::string& suffix) {
@@ -100,22 +127,34 @@ TempFile newTempFile(const std::string& suffix) {
         if (isFree(p))
             return TempFile(p.string());
     }
-    throw CommandError("no free name for a temporary file in " + folder.string());
+    throw CommandError("no free name for a temporary file in " + printableName(folder.string()));
 }
 
 TempFile newTempBeside(const std::string& path, size_t nMaxPath) {
     const std::string name = fs::path(path).filename().string();
+    const std::string shown = printableName(path);
     if (name.empty() || name == "." || name == "..")
-        throw CommandError("cannot write " + path + ": it names a folder, not a file");
-    const std::string folder = path.substr(0, path.size() - name.size());
+        throw CommandError("cannot write " + shown + ": it names a folder, not a file");
+    const std::string parent = path.substr(0, path.size() - name.size());
+    const char sep = fs::path::preferred_separator == '\\' ? '\\' : '/';
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string t = folder + "." + name + "." + freshTag() + ".tmp";
-        if (nMaxPath > 0 && t.size() > nMaxPath)
-            throw CommandError("cannot write " + path + ": its path is longer than " +
-                               std::to_string(nMaxPath - (t.size() - path.size())) +
+        const std::string folder = parent + "." + name + "." + freshTag() + ".tmp";
+        const std::string file = folder + sep + kResultName;
+        if (nMaxPath > 0 && file.size() > nMaxPath)
+            throw CommandError("cannot write " + shown + ": its path is longer than " +
+                               std::to_string(nMaxPath - (file.size() - path.size())) +
                                " bytes, too long for the engine's file beside it");
-        if (isFree(t))
-            return TempFile(t);
+        if (platformMakePrivateFolder(folder))
+            return TempFile(file, folder);
+        if (errno != EEXIST)
+            throw CommandError("cannot write " + shown + ": no file can be made beside it (" +
+                               std::strerror(errno) + ")");
     }
-    throw CommandError("cannot write " + path + ": no free name for a temporary file beside it");
+    throw CommandError("cannot write " + shown + ": no free name for a temporary file beside it");
+}
+
+std::FILE* openFileToWrite(const std::string& path) {
+    if (platformPathKind(path) == PathKind::Stream)
+        return platformOpenStream(path);
+    return platformCreateNewFile(path);
 }

@@ -39,7 +39,9 @@ long platformReadStdin(char* lpData, size_t n);
 // program at once; the console's Ctrl-C, Ctrl-Break and close events on
 // Windows, where the handler only notes the request, so that the program
 // ends its engine calls in order and removes the files itself (the engine
-// holds them open, and Windows removes no open file). A closed pipe ends no
+// holds them open, and Windows removes no open file). A program ended from
+// outside on Windows, where no handler runs (under wine also by SIGTERM),
+// has its files removed by the run's keeper. A closed pipe ends no
 // program: writes to it answer Closed.
 void platformCatchInterrupts();
 // True once a request to stop has been noted (Windows only).
@@ -64,11 +66,8 @@ PathKind platformPathKind(const std::string& path);
 // How many names (hard links) the file has; 0 when it cannot be told.
 unsigned platformHardLinks(const std::string& path);
 
-// The path a path's symbolic links lead to: the file a write through the
-// path would change. The path itself when it is no link (or the system
-// cannot tell).
-std::string platformResolveLinks(const std::string& path);
-
-// Gives the file `to` the owner and group of the file `from` where the
-// system keeps them and allows it; does nothing otherwise.
-void platformCopyOwner(const std::string& from, const std::string& to);
+// When the program was started as a helper of the platform's own (on
+// Windows the keeper of a run, platform/win32/keeper.h), does the helper's
+// work and returns true with its exit status in *lpnStatus; false for an
+// ordinary start. Called before anything else.
+bool platformRunHelper(int argc, char** argv, int* lpnStatus);

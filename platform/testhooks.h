@@ -26,7 +26,10 @@ enum PlatformFaultOp {
     PLATFORM_FAULT_CODEPAGE = 8, // the memory for a code page made on first use
     PLATFORM_FAULT_THREAD = 9,   // CreateThread (no thread is started)
     PLATFORM_FAULT_EVENT = 10,   // CreateEventA
-    PLATFORM_FAULT_COUNT = 11
+    // A conversion the C library cannot load for want of memory, which it
+    // answers as one it does not offer (iconv_open's EINVAL).
+    PLATFORM_FAULT_ICONV_OPEN = 11,
+    PLATFORM_FAULT_COUNT = 12
 };
 
 // True when this platform can inject faults.

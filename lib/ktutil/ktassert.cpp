@@ -34,11 +34,15 @@ char* putMessage(AssertText& text, const char* lpszMessage) {
     return p;
 }
 
+KtAssertHandler g_handler = nullptr;
+
 // Shows the box and acts on the answer. The thread's last-error value is
 // kept across the box: the failed call's error is what callers read next.
 void showAssertBox(const char* lpszText, const char* lpszTitle) {
     const DWORD dwLastError = GetLastError();
-    const int answer = platformMessageBox(nullptr, lpszText, lpszTitle, ASSERT_BOX_FLAGS);
+    const int answer = g_handler
+                           ? g_handler(lpszText, lpszTitle)
+                           : platformMessageBox(nullptr, lpszText, lpszTitle, ASSERT_BOX_FLAGS);
     if (answer == IDABORT)
         std::abort();
     if (answer == IDRETRY)
@@ -47,6 +51,10 @@ void showAssertBox(const char* lpszText, const char* lpszTitle) {
 }
 
 } // namespace
+
+extern "C" void ktSetAssertHandler(KtAssertHandler handler) {
+    g_handler = handler;
+}
 
 void assertFailed(const char* lpszExpr, const char* lpszMessage, const char* lpszPath,
                   int16_t wLine) {

@@ -161,6 +161,26 @@ void closeIconv(CodePage& cp) {
 // for iconv): that says nothing of whether the page exists.
 struct NoRoomForPage {};
 
+// A conversion descriptor; kNoIconv when iconv does not offer the
+// conversion. iconv answers EINVAL for a conversion it does not know, but
+// the C library also answers EINVAL when an allocation inside it fails
+// while it loads the conversion: a page is taken as unknown only when a
+// second try answers the same. Any other error is a want of resources.
+iconv_t openIconv(const char* lpszTo, const char* lpszFrom) {
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        if (platformFaultFires(PLATFORM_FAULT_ICONV_OPEN)) {
+            errno = EINVAL;
+            continue;
+        }
+        const iconv_t cd = iconv_open(lpszTo, lpszFrom);
+        if (cd != kNoIconv)
+            return cd;
+        if (errno != EINVAL)
+            throw NoRoomForPage{};
+    }
+    return kNoIconv;
+}
+
 // The page; null when iconv does not know it or it is not usable.
 std::unique_ptr<CodePage> makeCodePage(UINT uNumber) {
     if (std::find(std::begin(kWidePages), std::end(kWidePages), uNumber) != std::end(kWidePages))
@@ -175,17 +195,10 @@ std::unique_ptr<CodePage> makeCodePage(UINT uNumber) {
         throw NoRoomForPage{};
     auto cp = std::make_unique<CodePage>();
     cp->uNumber = uNumber;
-    cp->cdToUtf16 = iconv_open("UTF-16LE", szName);
-    const int errTo = errno;
-    cp->cdFromUtf16 = iconv_open(szName, "UTF-16LE");
-    const int errFrom = errno;
+    cp->cdToUtf16 = openIconv("UTF-16LE", szName);
+    cp->cdFromUtf16 = cp->cdToUtf16 == kNoIconv ? kNoIconv : openIconv(szName, "UTF-16LE");
     if (cp->cdToUtf16 == kNoIconv || cp->cdFromUtf16 == kNoIconv) {
         closeIconv(*cp);
-        // iconv answers EINVAL for a conversion it does not offer; anything
-        // else is a want of resources.
-        if ((cp->cdToUtf16 == kNoIconv && errTo != EINVAL) ||
-            (cp->cdFromUtf16 == kNoIconv && errFrom != EINVAL))
-            throw NoRoomForPage{};
         return nullptr;
     }
     if (uNumber == CP_UTF8) {
@@ -232,7 +245,7 @@ std::unique_ptr<CodePage> makeCodePage(UINT uNumber) {
 }
 
 std::mutex g_mutex;
-std::map<UINT, std::unique_ptr<CodePage>> g_pages; // null: not known
+std::map<UINT, std::unique_ptr<CodePage>> g_pages; // the pages made so far
 std::atomic<const CodePage*> g_lastPage{nullptr};
 
 UINT resolve(UINT uCodePage) {
@@ -273,13 +286,18 @@ const CodePage* platformCodePage(UINT uCodePage) {
     std::lock_guard<std::mutex> lock(g_mutex);
     try {
         auto it = g_pages.find(n);
-        if (it == g_pages.end())
-            it = g_pages.emplace(n, makeCodePage(n)).first;
+        if (it == g_pages.end()) {
+            // A page found unknown is not kept as such: asked again, iconv
+            // is asked again, so that no failure of a moment stays.
+            std::unique_ptr<CodePage> made = makeCodePage(n);
+            if (!made) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return nullptr;
+            }
+            it = g_pages.emplace(n, std::move(made)).first;
+        }
         const CodePage* cp = it->second.get();
-        if (cp)
-            g_lastPage.store(cp, std::memory_order_release);
-        else
-            SetLastError(ERROR_INVALID_PARAMETER);
+        g_lastPage.store(cp, std::memory_order_release);
         return cp;
     } catch (...) {
         // No memory to make the page now; nothing is kept, so that a later

@@ -127,25 +127,6 @@ unsigned platformHardLinks(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_nlink) : 0;
 }
 
-std::string platformResolveLinks(const std::string& path) {
-    std::filesystem::path p(path);
-    std::error_code ec;
-    // A chain of links, also one that ends at a name not yet taken.
-    for (int nHops = 0; nHops < 40 && std::filesystem::is_symlink(p, ec); ++nHops) {
-        const std::filesystem::path target = std::filesystem::read_symlink(p, ec);
-        if (ec)
-            break;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    return p.string();
-}
-
-void platformCopyOwner(const std::string& from, const std::string& to) {
-    struct stat st {};
-    if (stat(from.c_str(), &st) != 0)
-        return;
-    // Only a privileged program may give a file away; for others this
-    // changes nothing or fails, and the file keeps its new owner.
-    if (chown(to.c_str(), st.st_uid, st.st_gid) != 0)
-        errno = 0;
+bool platformRunHelper(int, char**, int*) {
+    return false;
 }

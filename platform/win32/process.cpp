@@ -2,6 +2,7 @@
 #include "platform/process.h"
 #include "platform/stopslots.h"
 #include "platform/win32.h"
+#include "platform/win32/keeper.h"
 
 #include <algorithm>
 #include <atomic>
@@ -220,10 +221,13 @@ bool platformInterrupted() {
 }
 
 int platformRemoveOnInterrupt(const char* lpszPath) {
-    return stopslots::take(lpszPath);
+    const int nSlot = stopslots::take(lpszPath);
+    keeper::remember(nSlot, lpszPath);
+    return nSlot;
 }
 
 void platformKeepOnInterrupt(int nSlot) {
+    keeper::forget(nSlot);
     stopslots::release(nSlot);
 }
 
@@ -270,24 +274,9 @@ unsigned platformHardLinks(const std::string& path) {
     return bGot ? static_cast<unsigned>(info.nNumberOfLinks) : 0;
 }
 
-std::string platformResolveLinks(const std::string& path) {
-    const HANDLE h =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return path;
-    char szPath[MAX_PATH * 4];
-    const DWORD n = GetFinalPathNameByHandleA(h, szPath, sizeof szPath, FILE_NAME_NORMALIZED);
-    CloseHandle(h);
-    if (n == 0 || n >= sizeof szPath)
-        return path;
-    std::string resolved(szPath, n);
-    if (resolved.rfind("\\\\?\\UNC\\", 0) == 0)
-        return "\\\\" + resolved.substr(8);
-    if (resolved.rfind("\\\\?\\", 0) == 0)
-        return resolved.substr(4);
-    return resolved;
+bool platformRunHelper(int argc, char** argv, int* lpnStatus) {
+    if (argc < 2 || std::string(argv[1]) != keeper::kArgument)
+        return false;
+    *lpnStatus = keeper::run(argc, argv);
+    return true;
 }
-
-// Files take the owner of the program that creates them.
-void platformCopyOwner(const std::string&, const std::string&) {}
