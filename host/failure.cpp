@@ -56,17 +56,14 @@ int takeAssertion(const char* lpszText, const char* lpszTitle) {
     if (!bVerbose)
         return kIgnore;
     std::string line = "the engine's support library: ";
-    line += lpszTitle ? lpszTitle : "";
-    bool bBreak = true;
+    line += std::string(lpszTitle ? lpszTitle : "") + " ";
+    // The dialog's lines and runs of blanks each become one blank.
     for (const char* p = lpszText ? lpszText : ""; *p; ++p) {
-        if (*p == '\r' || *p == '\n') {
-            bBreak = true;
-            continue;
-        }
-        if (bBreak && line.back() != ' ')
+        const bool bBlank = *p == '\r' || *p == '\n' || *p == ' ';
+        if (!bBlank)
+            line += *p;
+        else if (line.back() != ' ')
             line += ' ';
-        bBreak = false;
-        line += *p;
     }
     printMessage(line);
     return kIgnore;

@@ -22,8 +22,8 @@ bool namesStandardOutput(const std::string& out) {
 }
 
 // Why the rules for shared folders refuse OUT; "" when they do not.
-std::string refusalOf(const WriteTarget& t) {
-    const std::string link = printableName(t.link);
+std::string refusalOf(const WriteTarget& t, const std::string& out) {
+    const std::string link = t.link == out ? std::string("it") : printableName(t.link);
     switch (t.refusal) {
     case WriteTarget::Refusal::None:
         return {};
@@ -58,7 +58,7 @@ OutTarget::OutTarget(const std::string& out)
         return;
     }
     const WriteTarget target = platformWriteTarget(out);
-    if (const std::string why = refusalOf(target); !why.empty())
+    if (const std::string why = refusalOf(target, out); !why.empty())
         throw CommandError("will not write " + shown_ + ": " + why);
     file_ = target.path;
     switch (platformPathKind(file_)) {

@@ -147,8 +147,7 @@ TempFile newTempBeside(const std::string& path, size_t nMaxPath) {
         if (platformMakePrivateFolder(folder))
             return TempFile(file, folder);
         if (errno != EEXIST)
-            throw CommandError("cannot write " + shown + ": no file can be made beside it (" +
-                               std::strerror(errno) + ")");
+            throw CommandError("cannot create " + shown + ": " + std::strerror(errno));
     }
     throw CommandError("cannot write " + shown + ": no free name for a temporary file beside it");
 }

@@ -8,6 +8,14 @@
  * uses the stdcall convention: 32-bit arguments pushed last to first, removed
  * by the callee; results are 16-bit signed status codes.
  *
+ * One export at a time in the whole process: the module keeps its error
+ * guard, the current context and the state of its code-page conversion
+ * once for all its instances, so a host that calls it from more than one
+ * thread lets only one call run at a time, whatever instance each call is
+ * for (two threads calling two instances at once corrupt the module's
+ * memory), and calls no export from inside a callback. Callbacks run on
+ * the thread of the call that makes them.
+ *
  * The engine and every host include this header; nothing here depends on
  * the platform layer.
  */

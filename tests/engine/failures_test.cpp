@@ -309,6 +309,58 @@ TEST(Failures, MemoryForACodePageIsNoUnknownCodePage) {
     EXPECT_TRUE(bFailed) << "every code page tried was made already";
 }
 
+// The C library answers a conversion that it cannot load for want of
+// memory as one it does not offer. A code page looked for at that moment is
+// no unknown code page: the row of names is not written as a 7-bit copy
+// with code page 1, neither by that export nor by a later one. The test
+// takes the first of a few code pages this process has not made yet.
+TEST(Failures, ACodePageThatCouldNotBeLoadedIsNoUnknownCodePage) {
+    NEEDS_FAULTS();
+    const char szStrasse[] = "Stra\xDF"
+                             "e"; // code page 1252
+    bool bFired = false;
+    for (const int16_t wCodePage : {437, 737, 775,  852,  855,  857,  860,  861,  863,  865,
+                                    869, 874, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258}) {
+        SCOPED_TRACE(wCodePage);
+        for (int nCall = 0; nCall < 2; ++nCall) {
+            TempFile f("");
+            EngineHost host(f.path(), FAE_FORMAT_CSVD);
+            ASSERT_EQ(host.initialize(FAE_DIRECTION_WRITE), 0);
+            ASSERT_EQ(host.open(), 0);
+            FieldInfo* lpInfo = &g_name;
+            *lpInfo = FieldInfo{};
+            lpInfo->wFieldNum = 1;
+            lpInfo->wCodePage = wCodePage;
+            std::strcpy(lpInfo->szName, szStrasse);
+            host.map.wNamesInFirstRow = 1;
+            InjectedFault fault;
+            if (nCall == 0)
+                fault.arm(PLATFORM_FAULT_ICONV_OPEN, 1, ERR_NOT_ENOUGH_MEMORY);
+            clearReports();
+            g_bNameGiven = false;
+            EXPECT_EQ(host.api().putMapInfo(&host.inst, supplyOneName, &host.map), 0);
+            if (nCall == 0 && platformTestFaultArmed(PLATFORM_FAULT_ICONV_OPEN))
+                break; // made before: nothing was loaded
+            bFired = true;
+            EXPECT_EQ(lpInfo->wCodePage, wCodePage) << "taken for an unknown code page";
+            EXPECT_TRUE(takeReports().empty());
+            EXPECT_EQ(host.close(), 0);
+            // The name as the code page writes it.
+            WCHAR awWide[8];
+            const int nWide = MultiByteToWideChar(1252, 0, szStrasse, 6, awWide, 8);
+            char szWant[16] = {};
+            const int nWant = WideCharToMultiByte(static_cast<UINT>(wCodePage), 0, awWide, nWide,
+                                                  szWant, sizeof szWant, nullptr, nullptr);
+            ASSERT_GT(nWant, 0);
+            EXPECT_EQ(f.contents(),
+                      "\"" + std::string(szWant, static_cast<size_t>(nWant)) + "\"\r\n");
+        }
+        if (bFired)
+            break;
+    }
+    EXPECT_TRUE(bFired) << "every code page tried was made already";
+}
+
 // No memory for a new slot of the platform's handle table is no lack of
 // handles: the open fails with memFullErr, not ERROR_TOO_MANY_OPEN_FILES
 // (status 4). The table grows once its free slots are taken: files are

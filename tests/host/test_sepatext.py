@@ -381,7 +381,7 @@ class Convert(Case):
 
     def test_out_in_a_folder_that_does_not_exist(self):
         r = run("convert", example(EXAMPLE_CSV), "nowhere/out.tsv", cwd=self.dir)
-        self.assertFailure(r, "cannot create nowhere/out.tsv", "fnfErr -43", "reported by delimfae line")
+        self.assertFailure(r, "cannot create nowhere/out.tsv", "No such file or directory")
         self.assertEqual(os.listdir(self.dir), [])
 
     def test_out_is_a_directory(self):
@@ -438,7 +438,7 @@ class LockedAndUnreadable(Case):
         os.chmod(locked, 0o555)
         self.addCleanup(os.chmod, locked, 0o755)
         r = run("convert", readable, out, wrapper=wrapper)
-        self.assertFailure(r, "cannot create", "out.tsv", "permErr -54", "reported by delimfae line")
+        self.assertFailure(r, "cannot write", "out.tsv", "Permission denied")
         self.assertEqual(out.read_bytes(), b"old contents")
         self.assertEqual(os.listdir(locked), ["out.tsv"])
 
