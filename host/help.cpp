@@ -137,12 +137,16 @@ constexpr const char* kConvertHelp = R"(Usage: sepatext convert IN OUT [OPTIONS]
 
 Reads IN through the engine and writes OUT through it, field numbers kept;
 every row of OUT has the columns of IN's field map. A regular OUT is
-written to a temporary file beside it that takes its place (through a
+written to a private folder beside it and takes its place (through a
 symbolic link: the link's target) only when the whole file has been
 written, with OUT's permissions; on a failure or an interrupt OUT stays as
 it was. A file with further names (hard links) is written in place once
-the result is complete. Standard output ('-'), a FIFO and a device are
-written straight through. OUT must not be IN.
+the result is complete, under a lock a second convert waits for. Standard
+output ('-'), a FIFO and a device are written straight through. OUT must
+not be IN, nor a file the user may not write (a read-only one). In a
+sticky folder that everyone may write to (/tmp) another user's link or
+file is not written, and no file is ever made through a link to nothing.
+An IN that changes while it is read is reported.
 
 The engine passes over rows without any data and, in comma mode, drops the
 blanks before a field that is not quoted; the summary says how many, and
@@ -163,7 +167,7 @@ Options:
   --eol crlf|lf  the line ends of OUT (default crlf); lf turns every CR LF
                  into LF, also inside quoted fields
   --strict       refuse IN when the engine would pass over rows or drop
-                 leading blanks
+                 leading blanks, or when IN changed while it was read
   --cut-at-nul   write a field that holds a NUL byte up to it, and count
                  such fields in the summary)"
                                      R"(%INPUT%  --module PATH  the engine module to use

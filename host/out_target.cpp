@@ -76,6 +76,7 @@ OutTarget::OutTarget(const std::string& out)
         return;
     }
     case PathKind::Missing:
+        bInPlace_ = !ExistingFile::newFileTakesItsPlace();
         return;
     case PathKind::Other:
         throw CommandError("cannot write " + shown_ + ": it is neither a file nor a stream");
@@ -109,6 +110,10 @@ void OutTarget::place(TempFile& temp) const {
 }
 
 void OutTarget::placeInPlace(TempFile& temp) const {
+    std::string why;
+    // A new file is made empty first, as any new file there is made.
+    if (!bExists_ && !existing_.create(file_, &why))
+        throw CommandError("cannot create " + shown_ + ": " + why);
     if (!existing_.tryLock()) {
         printMessage("note: another command is writing " + shown_ + "; waiting for it to end");
         while (!existing_.tryLock()) {
@@ -121,10 +126,16 @@ void OutTarget::placeInPlace(TempFile& temp) const {
     const std::string from = temp.path();
     const std::string folder = temp.folder();
     temp.release();
-    std::string why;
-    if (!existing_.replaceContent(from, folder, &why))
-        throw CommandError("cannot write " + shown_ + ": " + why + "; " + shown_ +
-                           " may be incomplete, the whole result is in " + printableName(from));
+    if (existing_.replaceContent(from, folder, &why))
+        return;
+    std::string state = shown_ + " may be incomplete";
+    if (!bExists_) {
+        std::error_code ec;
+        fs::remove(file_, ec);
+        state = shown_ + " was not made";
+    }
+    throw CommandError("cannot write " + shown_ + ": " + why + "; " + state +
+                       ", the whole result is in " + printableName(from));
 }
 
 std::unique_ptr<ByteSink> OutTarget::openStream() const {

@@ -23,15 +23,20 @@ class ExistingFile {
     // its attribute says so); false with the reason otherwise.
     bool open(const std::string& path, std::string* lpReason);
     bool isOpen() const { return h_ != kNone; }
+    // Makes a new, empty file at path, with the access any new file gets
+    // there (nothing of the name may exist, not even a link), and opens it
+    // for writing; false with the reason otherwise.
+    bool create(const std::string& path, std::string* lpReason);
 
     // Takes the lock for writing; false at once while another program
     // holds it. It lasts until the file is closed.
     bool tryLock();
 
-    // Whether a new file that takes this one's place can be given its
-    // permissions and owner (Linux); where it cannot (Windows, whose
-    // access lists do not carry every mode of the files under wine), the
-    // file gets its new content in place.
+    // Whether a file made elsewhere can take a file's place with all that
+    // belongs to it, its permissions and owner, or those of a new file
+    // (Linux). Where it cannot (Windows: access lists are inherited where
+    // a file is made, and under wine they do not carry every mode), every
+    // file gets its content in place, a new one too.
     static bool newFileTakesItsPlace();
     // Gives the file at `to` this file's permissions and, where the system
     // allows it, its owner and group.
@@ -58,8 +63,7 @@ std::FILE* platformOpenStream(const std::string& path);
 // Puts the complete file `from` in the place of `to` at once: `to` names
 // the old file or the new one, never a part of either. bNew: nothing was
 // at `to` when the command began; the file then gets the access a new
-// file has by default (on Linux 0666 less the umask, on Windows what the
-// folder passes on), where `from` was the user's alone. False with the
-// reason when it cannot be done.
+// file has by default (0666 less the umask), where `from` was the user's
+// alone. False with the reason when it cannot be done.
 bool platformPutInPlace(const std::string& from, const std::string& to, bool bNew,
                         std::string* lpReason);

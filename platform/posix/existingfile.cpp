@@ -67,6 +67,18 @@ bool ExistingFile::open(const std::string& path, std::string* lpReason) {
     return true;
 }
 
+bool ExistingFile::create(const std::string& path, std::string* lpReason) {
+    const int fd =
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *lpReason = std::strerror(errno);
+        return false;
+    }
+    h_ = fd;
+    path_ = path;
+    return true;
+}
+
 bool ExistingFile::tryLock() {
     while (flock(fdOf(h_), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR)

@@ -9,7 +9,6 @@
 #include "platform/win32/errnos.h"
 #include "platform/win32/keeper.h"
 
-#include <aclapi.h>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -41,6 +40,19 @@ bool ExistingFile::open(const std::string& path, std::string* lpReason) {
     const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        *lpReason = reasonFor(GetLastError());
+        return false;
+    }
+    h_ = reinterpret_cast<intptr_t>(h);
+    path_ = path;
+    return true;
+}
+
+bool ExistingFile::create(const std::string& path, std::string* lpReason) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *lpReason = reasonFor(GetLastError());
         return false;
@@ -130,21 +142,14 @@ std::FILE* platformOpenStream(const std::string& path) {
     return f;
 }
 
-bool platformPutInPlace(const std::string& from, const std::string& to, bool bNew,
+// Files are given their content in place here (newFileTakesItsPlace): a
+// rename is for a file whose access does not matter.
+bool platformPutInPlace(const std::string& from, const std::string& to, bool,
                         std::string* lpReason) {
     if (!MoveFileExA(from.c_str(), to.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         *lpReason = reasonFor(GetLastError());
         return false;
-    }
-    if (bNew) {
-        // The access the file's new folder passes on, in place of the
-        // user's alone that it had in its private folder.
-        ACL empty;
-        if (InitializeAcl(&empty, sizeof empty, ACL_REVISION))
-            SetNamedSecurityInfoA(const_cast<char*>(to.c_str()), SE_FILE_OBJECT,
-                                  DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                  nullptr, nullptr, &empty, nullptr);
     }
     return true;
 }
