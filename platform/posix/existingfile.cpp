@@ -15,6 +15,11 @@
 
 namespace {
 
+// The reason for a failure, in the words the command uses elsewhere.
+std::string reasonFor(int nErr) {
+    return nErr == ENOSPC ? "the disk is full" : std::strerror(nErr);
+}
+
 int fdOf(intptr_t h) {
     return static_cast<int>(h);
 }
@@ -24,6 +29,12 @@ int fdOf(intptr_t h) {
 int copyAll(int fdFrom, int fdTo) {
     static char buf[1 << 16];
     off_t nAt = 0;
+    // The room for the whole content first, the file's size unchanged: a
+    // disk too full for it leaves the file as it was.
+    struct stat st {};
+    if (fstat(fdFrom, &st) == 0 && st.st_size > 0 &&
+        fallocate(fdTo, FALLOC_FL_KEEP_SIZE, 0, st.st_size) != 0 && errno == ENOSPC)
+        return errno;
     for (;;) {
         const ssize_t nGot = read(fdFrom, buf, sizeof buf);
         if (nGot < 0) {
@@ -59,7 +70,7 @@ ExistingFile::~ExistingFile() {
 bool ExistingFile::open(const std::string& path, std::string* lpReason) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        *lpReason = std::strerror(errno);
+        *lpReason = reasonFor(errno);
         return false;
     }
     h_ = fd;
@@ -71,7 +82,7 @@ bool ExistingFile::create(const std::string& path, std::string* lpReason) {
     const int fd =
         ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
-        *lpReason = std::strerror(errno);
+        *lpReason = reasonFor(errno);
         return false;
     }
     h_ = fd;
@@ -108,7 +119,7 @@ bool ExistingFile::replaceContent(const std::string& from, const std::string& fo
                                   std::string* lpReason) {
     const int fdFrom = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fdFrom < 0) {
-        *lpReason = std::strerror(errno);
+        *lpReason = reasonFor(errno);
         return false;
     }
     // The blocking mode: the file was opened without waiting for a reader.
@@ -153,7 +164,7 @@ bool ExistingFile::replaceContent(const std::string& from, const std::string& fo
     close(fdFrom);
     sigprocmask(SIG_SETMASK, &old, nullptr);
     if (nErr != 0)
-        *lpReason = std::strerror(nErr);
+        *lpReason = reasonFor(nErr);
     return nErr == 0;
 }
 
@@ -183,7 +194,7 @@ bool platformPutInPlace(const std::string& from, const std::string& to, bool bNe
         chmod(from.c_str(), 0666 & ~mask);
     }
     if (rename(from.c_str(), to.c_str()) != 0) {
-        *lpReason = std::strerror(errno);
+        *lpReason = reasonFor(errno);
         return false;
     }
     return true;

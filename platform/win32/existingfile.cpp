@@ -20,8 +20,10 @@ HANDLE handleOf(intptr_t h) {
     return reinterpret_cast<HANDLE>(h);
 }
 
+// The reason for a failure, in the words the command uses elsewhere.
 std::string reasonFor(DWORD dwErr) {
-    return std::strerror(errnoForWin32(dwErr));
+    const int nErr = errnoForWin32(dwErr);
+    return nErr == ENOSPC ? "the disk is full" : std::strerror(nErr);
 }
 
 } // namespace
@@ -88,7 +90,19 @@ bool ExistingFile::replaceContent(const std::string& from, const std::string& fo
     keeper::copying(from, path_, folder);
     const HANDLE hTo = handleOf(h_);
     DWORD dwErr = 0;
-    if (SetFilePointer(hTo, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    // The room for the whole content first: a disk too full for it leaves
+    // the file as it was.
+    LARGE_INTEGER size{};
+    FILE_ALLOCATION_INFO alloc{};
+    if (GetFileSizeEx(hFrom, &size) && size.QuadPart > 0) {
+        LARGE_INTEGER now{};
+        alloc.AllocationSize = size;
+        if (GetFileSizeEx(hTo, &now) && now.QuadPart < size.QuadPart &&
+            !SetFileInformationByHandle(hTo, FileAllocationInfo, &alloc, sizeof alloc) &&
+            (GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL))
+            dwErr = GetLastError();
+    }
+    if (dwErr == 0 && SetFilePointer(hTo, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         dwErr = GetLastError();
     std::vector<char> buf(1 << 18);
     while (dwErr == 0) {
