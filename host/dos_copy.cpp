@@ -3,6 +3,7 @@
 
 #include "host/failure.h"
 #include "host/helpers.h"
+#include "host/input.h"
 #include "host/text.h"
 #include "platform/processors.h"
 
@@ -250,6 +251,7 @@ void DosCopy::fillWhole() {
             if (!writer.wait())
                 fail();
             openFile();
+            countCopyBytes(&nWritten_, out.size(), shown_);
             writer.start(file_, out.data(), out.size());
             if (!writer.wait())
                 fail();
@@ -261,6 +263,7 @@ void DosCopy::fillWhole() {
         if (!writer.wait())
             fail();
         openFile();
+        countCopyBytes(&nWritten_, out.size(), shown_);
         writer.start(file_, out.data(), out.size());
         if (progress_)
             progress_(nRead_);
@@ -275,7 +278,8 @@ void DosCopy::openFile() {
     if (file_)
         return;
     errno = 0;
-    file_ = std::fopen(path_.c_str(), bStarted_ ? "ab" : "wb");
+    // Made new and private, then grown by appending.
+    file_ = bStarted_ ? std::fopen(path_.c_str(), "ab") : openFileToWrite(path_);
     if (!file_)
         fail();
     bStarted_ = true;
@@ -340,6 +344,7 @@ void DosCopy::fill(uint64_t nBytes) {
         if (!writer.wait())
             fail();
         openFile();
+        countCopyBytes(&nWritten_, out.size(), shown_);
         writer.start(file_, out.data(), out.size());
         if (progress_)
             progress_(nRead_);

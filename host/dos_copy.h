@@ -71,10 +71,11 @@ class DosCopy {
     std::unique_ptr<ByteSource> source_;
     std::unique_ptr<ToDos> conv_;
     std::string buf_;
-    size_t nHeld_ = 0;    // bytes read but not yet converted, at the start of buf_
-    std::string head_;    // the first bytes of IN, for offsets
-    uint64_t nRead_ = 0;  // bytes read from IN
-    uint64_t nTaken_ = 0; // bytes of IN converted
+    size_t nHeld_ = 0;      // bytes read but not yet converted, at the start of buf_
+    std::string head_;      // the first bytes of IN, for offsets
+    uint64_t nRead_ = 0;    // bytes read from IN
+    uint64_t nTaken_ = 0;   // bytes of IN converted
+    uint64_t nWritten_ = 0; // bytes of the copy
     bool bEnd_ = false;
     bool bFile_ = false;    // IN is a file, which a helper thread may read
     bool bStarted_ = false; // the copy's file has been written
