@@ -35,31 +35,15 @@ std::string hexByte(unsigned char c) {
     return sz;
 }
 
-// Whether an encoding's name is of the family ("utf16" for UTF-16,
-// UTF-16LE, utf_16be, ...).
-bool isOfFamily(const std::string& name, const char* lpszFamily) {
-    std::string folded;
-    for (char c : name)
-        if (c != '-' && c != '_')
-            folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return folded.rfind(lpszFamily, 0) == 0;
-}
-
 // What the first bytes of a file say about its encoding, for a file that
-// does not decode as the person said; nothing when the mark names the
-// encoding already given.
-std::string markHint(const unsigned char* p, size_t n, const std::string& encodingName) {
-    auto hint = [&](const char* lpszFamily, const char* lpszText) {
-        return isOfFamily(encodingName, lpszFamily) ? std::string() : std::string(lpszText);
-    };
+// does not decode as the person said.
+std::string markHint(const unsigned char* p, size_t n) {
     if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0 && p[3] == 0)
-        return hint("utf32",
-                    "; it begins with a UTF-32 byte-order mark: --encoding utf-32 reads it");
+        return "; it begins with a UTF-32 byte-order mark: --encoding utf-32 reads it";
     if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)))
-        return hint("utf16",
-                    "; it begins with a UTF-16 byte-order mark: --encoding utf-16 reads it");
+        return "; it begins with a UTF-16 byte-order mark: --encoding utf-16 reads it";
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
-        return hint("utf8", "; it begins with a UTF-8 byte-order mark: --encoding utf-8 reads it");
+        return "; it begins with a UTF-8 byte-order mark: --encoding utf-8 reads it";
     return "";
 }
 
@@ -83,8 +67,7 @@ void decodeAll(ByteSource& in, TextDecoder& decoder, const std::string& encoding
         nRead += nGot;
         const size_t nHave = nHeld + nGot;
         if (bFirst)
-            hint =
-                markHint(reinterpret_cast<const unsigned char*>(buf.data()), nHave, encodingName);
+            hint = markHint(reinterpret_cast<const unsigned char*>(buf.data()), nHave);
         const bool bLast = nGot == 0;
         text.clear();
         const Decoded d = decoder.decode(buf.data(), nHave, bLast, &text);
