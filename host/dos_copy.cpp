@@ -109,6 +109,14 @@ class BackgroundWriter {
 
 } // namespace
 
+template <class Writer> void DosCopy::writeNext(Writer& writer, const std::string& out) {
+    if (!writer.wait())
+        fail();
+    openFile();
+    countCopyBytes(&nWritten_, out.size(), shown_);
+    writer.start(file_, out.data(), out.size());
+}
+
 bool readsAsItIs(const std::string& path, const Encoding& from) {
     if (!from.readsAsciiAsItself())
         return false;
@@ -248,11 +256,7 @@ void DosCopy::fillWhole() {
                 head_.append(next.data() + kReserve, std::min(nNext, kHead - head_.size()));
             nHeld_ = buf_.size();
             buf_.resize(std::max(buf_.size() * 2, kPiece));
-            if (!writer.wait())
-                fail();
-            openFile();
-            countCopyBytes(&nWritten_, out.size(), shown_);
-            writer.start(file_, out.data(), out.size());
+            writeNext(writer, out);
             if (!writer.wait())
                 fail();
             bFile_ = false;
@@ -260,11 +264,7 @@ void DosCopy::fillWhole() {
             return;
         }
         std::memcpy(next.data() + kReserve - nHeld_, lpData + nUsed, nHeld_);
-        if (!writer.wait())
-            fail();
-        openFile();
-        countCopyBytes(&nWritten_, out.size(), shown_);
-        writer.start(file_, out.data(), out.size());
+        writeNext(writer, out);
         if (progress_)
             progress_(nRead_);
     }
@@ -341,11 +341,7 @@ void DosCopy::fill(uint64_t nBytes) {
         nHeld_ = nHave - nUsed;
         nTaken_ += nUsed;
         bEnd_ = bLast;
-        if (!writer.wait())
-            fail();
-        openFile();
-        countCopyBytes(&nWritten_, out.size(), shown_);
-        writer.start(file_, out.data(), out.size());
+        writeNext(writer, out);
         if (progress_)
             progress_(nRead_);
     }

@@ -61,6 +61,8 @@ class DosCopy {
     void checkLacking() const;
     void openFile();
     void closeFile();
+    // Waits for the piece before, then has writer write out to the copy.
+    template <class Writer> void writeNext(Writer& writer, const std::string& out);
     [[noreturn]] void fail() const;
 
     std::string shown_;

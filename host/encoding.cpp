@@ -2,8 +2,11 @@
 // byte encodings by rule, code pages through the platform's conversions.
 #include "host/encoding.h"
 
+#include "host/utf8.h"
+
 #include "platform/charset.h"
 #include "platform/charset_names.h"
+#include "platform/utf16.h"
 #include "platform/win32.h"
 
 #include <cstdio>
@@ -41,31 +44,13 @@ class Utf8Decoder : public TextDecoder {
                 ++i;
                 continue;
             }
-            size_t nLen;
-            char32_t cp;
-            char32_t cpMin;
-            if (c >= 0xC2 && c <= 0xDF) {
-                nLen = 2, cp = c & 0x1F, cpMin = 0x80;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                nLen = 3, cp = c & 0x0F, cpMin = 0x800;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                nLen = 4, cp = c & 0x07, cpMin = 0x10000;
-            } else {
+            const Utf8Char u = utf8CharAt(p + i, n - i);
+            if (u.kind == Utf8Char::INVALID)
                 return stop(i, true);
-            }
-            size_t k = 1;
-            for (; k < nLen && i + k < n; ++k) {
-                const unsigned char t = p[i + k];
-                if ((t & 0xC0) != 0x80)
-                    return stop(i, true);
-                cp = (cp << 6) | (t & 0x3F);
-            }
-            if (k < nLen)
+            if (u.kind == Utf8Char::CUT)
                 return stop(i, bLast);
-            if (cp < cpMin || cp > 0x10FFFF || isSurrogate(cp))
-                return stop(i, true);
-            *lpDst++ = cp;
-            i += nLen;
+            *lpDst++ = u.cp;
+            i += u.nLen;
         }
         return stop(n, false);
     }
@@ -354,12 +339,7 @@ class DoubleByteEncoder : public TextEncoder {
             const char32_t c = lpText[i];
             if (c > 0x10FFFF || isSurrogate(c))
                 return false;
-            if (c >= 0x10000) {
-                wide_.push_back(static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10)));
-                wide_.push_back(static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-            } else {
-                wide_.push_back(static_cast<WCHAR>(c));
-            }
+            appendUtf16(c, &wide_);
         }
         const int nWide = static_cast<int>(wide_.size());
         BOOL bUsedDefault = FALSE;

@@ -6,6 +6,7 @@
 #include "host/cli.h"
 #include "host/failure.h"
 #include "host/helpers.h"
+#include "host/utf8.h"
 #include "platform/process.h"
 #include "platform/processors.h"
 
@@ -253,32 +254,15 @@ void convertPart(Utf8Part& part) {
                 continue;
             }
         }
-        size_t nLen = 0;
-        char32_t cp = 0;
-        char32_t cpMin = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            nLen = 2, cp = c & 0x1F, cpMin = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            nLen = 3, cp = c & 0x0F, cpMin = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            nLen = 4, cp = c & 0x07, cpMin = 0x10000;
-        } else {
+        const Utf8Char u = utf8CharAt(p + i, n - i);
+        if (u.kind == Utf8Char::INVALID)
             return stop(i);
-        }
-        size_t k = 1;
-        for (; k < nLen && i + k < n; ++k) {
-            const unsigned char b = p[i + k];
-            if ((b & 0xC0) != 0x80)
-                return stop(i);
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (k < nLen) {
-            // The rest of the character comes with the next piece, unless
-            // there is none.
+        // The rest of a character cut off comes with the next piece,
+        // unless there is none.
+        if (u.kind == Utf8Char::CUT)
             return stop(part.bLast ? i : SIZE_MAX);
-        }
-        if (cp < cpMin || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return stop(i);
+        const char32_t cp = u.cp;
+        const size_t nLen = u.nLen;
         const int16_t b = cp < 0x10000 ? dos[cp] : -1;
         if (b < 0) {
             try {

@@ -8,6 +8,7 @@
 #include "platform/charset.h"
 
 #include "platform/charset_names.h"
+#include "platform/utf16.h"
 #include "platform/win32.h"
 
 #include <cstring>
@@ -135,12 +136,7 @@ class CodePageEncoder : public PlatformEncoder {
             const char32_t c = lpText[i];
             if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
                 return false;
-            if (c >= 0x10000) {
-                wide_.push_back(static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10)));
-                wide_.push_back(static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-            } else {
-                wide_.push_back(static_cast<WCHAR>(c));
-            }
+            appendUtf16(c, &wide_);
         }
         const int nWide = static_cast<int>(wide_.size());
         BOOL bUsed = FALSE;
