@@ -4,6 +4,7 @@
 
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
+#include "delimfae/readthreads.h"
 #include "delimfae/streamfile.h"
 #include "delimfae/streamwrite.h"
 #include "lib/ktio/fsfile.h"
@@ -90,6 +91,7 @@ void freeContext(FaeContext* ctx) {
         fsdispose(static_cast<MemHandle>(s.hFsFile));
         s.hFsFile = nullptr;
     }
+    rtEnd(*ctx);
     gbrelease(&ctx->field.buf);
     ixRelease(ctx->index);
     memfree(ctx->hSelf);
@@ -109,7 +111,10 @@ void setDelimMode() {
 int16_t openForReading(const FileSpec& fileSpec) {
     TextStream& s = curContext->stream;
     const MemHandle h = newFileRecord(fileSpec, LINE_OPEN_READ);
-    const int16_t status = fsopen(h, FS_MODE_READ);
+    // A file that reading threads may read is opened sharing reading (and
+    // reading only), so that each worker can open a handle of its own.
+    const uint32_t lWorkers = rtPlan(s, fileSpec.lpszFileName);
+    const int16_t status = fsopen(h, lWorkers != 0 ? FS_MODE_SHARED_READ : FS_MODE_READ);
     checkFileOp(h, status, LINE_OPEN_READ);
     s.lOpenState = TS_OPEN_READ;
     // Taking the size moves the file's position and back; should the move
@@ -126,6 +131,7 @@ int16_t openForReading(const FileSpec& fileSpec) {
         throw;
     }
     ixFileOpened(curContext->index, s, curContext->wDelimMode);
+    rtCreate(*curContext, lWorkers);
     return status;
 }
 
@@ -167,6 +173,8 @@ void disposeStreamRecord(TextStream& s) {
 int16_t closeStream() {
     FaeContext& ctx = *curContext;
     TextStream& s = ctx.stream;
+    // The reading threads end first: their handles are on the file.
+    rtEnd(ctx);
     if (ctx.wDirection == FAE_DIRECTION_WRITE && s.lOpenState == TS_OPEN_WRITE)
         tsFlush(s);
     int16_t status = 0;
@@ -183,6 +191,7 @@ int16_t closeStream() {
 
 void abandonStream() {
     TextStream& s = curContext->stream;
+    rtEnd(*curContext);
     if (fileWasOpened(s))
         fsclose(static_cast<MemHandle>(s.hFsFile));
     s.uwFill = 0;

@@ -16,6 +16,8 @@
 
 constexpr uint32_t FIELD_BUF_SIZE = 32000;
 
+struct ReadThreads;
+
 // What the whole-file scan of field map discovery found.
 struct FieldStats {
     uint32_t lRecords;  // rows with at least one non-empty field, the names row included
@@ -33,6 +35,7 @@ struct FaeContext {
     TextStream stream;
     reading::FieldStore field; // the text of one field at a time
     RecordIndex index;         // where the rows with data of the file read last end
+    ReadThreads* lpThreads;    // the open file's reading threads (readthreads.h); null: one thread
 };
 
 static_assert(std::is_trivially_copyable_v<FaeContext>, "the context lives in a raw memory block");

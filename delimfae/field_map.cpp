@@ -3,8 +3,11 @@
 #include "delimfae/context.h"
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
+#include "delimfae/mapchunks.h"
 #include "delimfae/module.h"
 #include "delimfae/reading/rowloop.h"
+#include "delimfae/recordpipe.h"
+#include "delimfae/rowstats.h"
 #include "delimfae/stringtable.h"
 #include "platform/win32.h"
 
@@ -85,61 +88,9 @@ int16_t readFieldNames(FaeContext& ctx, ReceiveFieldInfoProc lpfnReceive) {
     return static_cast<int16_t>(names.lNamed);
 }
 
-// The largest number of fields in a row, and the rows with text; the end
-// of every K-th of those goes into the record index. A row with more
-// fields than a field number can count fails the call: the map could not
-// name them.
-struct RowStats {
-    static constexpr bool kStoresText = false;
-    static constexpr bool kWholeRows = true;
-
-    FaeContext& ctx;
-    // Rows with text counted down to the one whose end the index takes
-    // next; the rows with text are lIndexed plus those counted since.
-    uint32_t lUntilEntry;
-    uint32_t lStep;        // the count it started from
-    uint32_t lIndexed = 0; // rows with text up to the last entry
-    uint32_t lMaxFields = 0;
-    uint32_t lEntryPos = 0; // where the row of the entry due ends
-
-    [[gnu::always_inline]] bool rowEnd(uint32_t lFields, uint32_t lNextPos) {
-        measure(lFields);
-        // The reading stops for the entry: the index is fed outside the
-        // loop, which keeps the loop's state in registers.
-        if (--lUntilEntry == 0) [[unlikely]] {
-            lEntryPos = lNextPos;
-            return false;
-        }
-        return true;
-    }
-    [[gnu::always_inline]] bool rowPassedOver(uint32_t lFields, uint32_t) {
-        measure(lFields);
-        return true;
-    }
-    void blanksDropped() {}
-
-    [[gnu::always_inline]] void measure(uint32_t lFields) {
-        if (lFields > lMaxFields) {
-            if (lFields > reading::MAX_FIELD_NUM)
-                failTooManyFields(ctx.stream.hFsFile);
-            lMaxFields = lFields;
-        }
-    }
-
-    uint32_t rowsWithText() const { return lIndexed + (lStep - lUntilEntry); }
-
-    // The entry due, at lEntryPos.
-    void indexRow() {
-        const RecordIndex& x = ctx.index;
-        lIndexed += lStep;
-        ixExtend(ctx.index, lIndexed, lEntryPos);
-        // The step may have doubled: the next entry is due at its multiple.
-        const uint64_t lNext = (uint64_t{x.lCount} + 1) * x.lStep;
-        lStep =
-            lNext - lIndexed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(lNext - lIndexed);
-        lUntilEntry = lStep;
-    }
-};
+// The one-thread scan's sink: a type of this file's own, so that its row
+// loop goes into the scan as it did before the map had threads.
+struct ScanRows : RowStats {};
 
 // Counts the rows with data and the largest number of fields in a row, and
 // makes the record index anew from them.
@@ -155,10 +106,12 @@ void scanFieldStats(FaeContext& ctx) {
         x.bStamped = 0;
     // Without an index the count goes down from the top of its range.
     const uint32_t lFirst = bIndexed ? x.lStep : UINT32_MAX;
-    RowStats rows{ctx, lFirst, lFirst};
-    reading::Reader r = readerOf(ctx);
-    while (reading::readRows(r, rows) == END_OF_RECORD)
-        rows.indexRow();
+    ScanRows rows{{ctx, lFirst, lFirst}};
+    if (!bIndexed || !mapInChunks(ctx, rows)) {
+        reading::Reader r = readerOf(ctx);
+        while (reading::readRows(r, rows) == END_OF_RECORD)
+            rows.indexRow();
+    }
     stats.lRecords = rows.rowsWithText();
     stats.wMaxFields = static_cast<int16_t>(rows.lMaxFields);
     if (bIndexed) {
@@ -203,6 +156,7 @@ extern "C" int16_t FAE_CALL getMapInfoFAE(FaeInstance* lpInst,
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         setEngineValues(*lpMap);
         if (ctx.wDirection == FAE_DIRECTION_READ) {
+            pipeHandBack(ctx);
             ctx.index.bCursorKnown = 0;
             const int16_t wNamed =
                 lpMap->wNamesInFirstRow ? readFieldNames(ctx, lpfnReceiveFieldInfo) : int16_t(0);

@@ -1,11 +1,13 @@
 // record_reader.cpp - getRecordFAE: positioning on a record in one of five
 // modes and handing its non-empty fields to the host.
 #include "delimfae/context.h"
+#include "delimfae/delivery.h"
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
 #include "delimfae/headerskip.h"
 #include "delimfae/reading/rowloop.h"
 #include "delimfae/recordindex.h"
+#include "delimfae/recordpipe.h"
 #include "delimfae/recordseek.h"
 
 #include <emmintrin.h>
@@ -24,39 +26,11 @@ bool namesInFirstRow(const FaeContext& ctx) {
 
 // Back to the first record: the top of the file, past the row of names.
 void rewind(FaeContext& ctx) {
+    pipeHandBack(ctx);
     tsRewind(ctx.stream);
     ixAtTop(ctx.index);
     if (namesInFirstRow(ctx))
         reading::skipHeaderRow(ctx);
-}
-
-// The engine's FieldValue before a field's number, size and text are set.
-constexpr FieldValue kFieldValue = [] {
-    FieldValue v{};
-    v.wHostWord4 = 1;
-    v.wType = 1;
-    v.wCodePage = CPTOKEN_DOS;
-    v.wHostWord12 = 1;
-    return v;
-}();
-static_assert(offsetof(FieldValue, wFieldNum) == 0 && offsetof(FieldValue, lDataSize) == 16 &&
-                  offsetof(FieldValue, lpText) == 32 && sizeof(FieldValue) == 40,
-              "the record is put together in three stores");
-
-// Hands one field to the host: its text stands zero-terminated at lpText.
-// The record is made afresh for each field, from kFieldValue, whose
-// wFieldNum, lDataSize and lpText are 0: in three stores.
-[[gnu::always_inline]] inline void deliverField(const RecordRequest& req, int16_t wFieldNum,
-                                                uint32_t lLen, const char* lpText) {
-    const auto* lpTemplate = reinterpret_cast<const __m128i*>(&kFieldValue);
-    FieldValue value;
-    auto* lpValue = reinterpret_cast<__m128i*>(&value);
-    _mm_storeu_si128(lpValue, _mm_insert_epi16(_mm_loadu_si128(lpTemplate), wFieldNum, 0));
-    _mm_storeu_si128(lpValue + 1, _mm_or_si128(_mm_loadu_si128(lpTemplate + 1),
-                                               _mm_cvtsi32_si128(static_cast<int>(lLen + 1))));
-    _mm_storel_epi64(lpValue + 2,
-                     _mm_cvtsi32_si128(static_cast<int>(reinterpret_cast<uintptr_t>(lpText))));
-    req.lpfnReceiveField(&value);
 }
 
 // pos * 100 / size, the quotient of the integer division, at most 100 (the
@@ -71,31 +45,9 @@ int16_t percentOf(uint32_t pos, uint32_t size) {
                                                          : static_cast<uint32_t>(quotient));
 }
 
-// The fields of the next record with data go to the host; records without
-// data are passed over.
-struct Delivery {
-    static constexpr bool kStoresText = true;
-    static constexpr bool kWholeRows = false;
-
-    FaeContext& ctx;
-    const RecordRequest& req;
-    uint32_t lFieldNum = 0; // the field's number in its record
-
-    [[gnu::always_inline]] void field(const char* lpText, uint32_t lLen) {
-        if (++lFieldNum > reading::MAX_FIELD_NUM)
-            failTooManyFields(ctx.stream.hFsFile);
-        if (lLen != 0)
-            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
-    }
-    // The record is delivered: the reading stops after it.
-    [[gnu::always_inline]] bool rowEnd(uint32_t) { return false; }
-    // A row without data is passed over: the next row is read in its place.
-    [[gnu::always_inline]] bool rowPassedOver(uint32_t) {
-        lFieldNum = 0;
-        return true;
-    }
-    void blanksDropped() {}
-};
+// The one-thread delivery's sink: a type of this file's own, so that its
+// row loop goes into the record pass as it did before the pipe.
+struct RecordDelivery : Delivery {};
 
 // Reads the next record with data from the current position; 0, or
 // END_OF_FILE when none is left. Where the stream's row is known, the
@@ -110,17 +62,26 @@ struct Delivery {
     if (bExtends) [[unlikely]]
         ixMakeRoomFor(ctx.index, x.lRows + 1);
     x.bCursorKnown = 0;
-    Delivery delivery{ctx, req};
-    reading::Reader r = readerOf(ctx);
-    const int16_t status = reading::readRows(r, delivery);
+    RecordDelivery delivery{{ctx, req}};
+    int16_t status;
+    uint32_t lPos; // where the stream stands after the record
+    // Reading on may take the pipe (recordpipe.h); the other modes, which
+    // move the stream, read on one thread.
+    if (ctx.lpThreads && req.wMode == FAE_MODE_NEXT && pipeMayRead(ctx)) [[unlikely]] {
+        status = pipeReadRecord(ctx, delivery, &lPos);
+    } else {
+        reading::Reader r = readerOf(ctx);
+        status = reading::readRows(r, delivery);
+        lPos = tsBytePos(s);
+    }
     if (s.lFileSize != 0)
-        req.wPercent = percentOf(tsBytePos(s), s.lFileSize);
+        req.wPercent = percentOf(lPos, s.lFileSize);
     ++s.lRecord;
     if (bKnown) {
         if (status == END_OF_RECORD) {
             ++x.lCursorRows;
             if (bExtends) [[unlikely]]
-                ixExtend(ctx.index, x.lCursorRows, tsBytePos(s));
+                ixExtend(ctx.index, x.lCursorRows, lPos);
         } else if (bExtends) {
             x.bComplete = 1;
         }
@@ -156,8 +117,10 @@ int16_t getNextRecord(FaeContext& ctx, RecordRequest& req) {
     // the top of the file (after getMapInfoFAE's rewind). openFileFAE and
     // the rewinding modes have passed it already, also with the counter at
     // 0; skipping again there would lose the first data row.
+    // While the pipe runs the stream has read its records: it is not at
+    // the top.
     const TextStream& s = ctx.stream;
-    if (namesInFirstRow(ctx) && s.lRecord == 0 && tsAtTop(s))
+    if (namesInFirstRow(ctx) && s.lRecord == 0 && !pipeRunning(ctx) && tsAtTop(s))
         reading::skipHeaderRow(ctx);
     const int16_t status = deliverRecord(ctx, req);
     if (status == END_OF_FILE && ctx.wOption == FAE_OPTION_WRAP)
@@ -211,6 +174,10 @@ extern "C" int16_t FAE_CALL getRecordFAE(FaeInstance* lpInst, RecordRequest* lpR
     return contextCall(lpInst, [&](FaeContext& ctx) -> int16_t {
         if (ctx.wDirection == FAE_DIRECTION_WRITE)
             return 0;
+        // Only reading on goes on with the pipe; every other mode starts
+        // from the stream as one thread leaves it.
+        if (lpRequest->wMode != FAE_MODE_NEXT)
+            pipeHandBack(ctx);
         switch (lpRequest->wMode) {
         case FAE_MODE_FIRST:
             return getFirstRecord(ctx, *lpRequest);

@@ -49,7 +49,8 @@ struct RawMasks {
 // const, on purpose: the compiler loads them where they are compared
 // instead of holding them in vector registers across the host's calls in
 // the row loop, around each of which it would have to save them.
-struct ScanBytes {
+// On cache lines of their own (three), which no thread writes.
+struct alignas(64) ScanBytes {
     alignas(32) uint8_t cr[32];
     alignas(32) uint8_t lf[32];
     alignas(32) uint8_t quote[32];

@@ -40,5 +40,6 @@ bool detectAvx2() {
 
 // Decided when the module is loaded.
 const bool g_bAvx2Available = detectAvx2();
+[[maybe_unused]] const bool g_bAvx2Noted = (g_switches.bAvx2Available = g_bAvx2Available, true);
 
 } // namespace reading

@@ -12,7 +12,7 @@ extern const bool g_bAvx2Available;
 // True when the row loop measures whole rows with AVX2 (rowloop.h): where
 // it is available and the scanner is not held to SSE2.
 inline bool scannerUsesAvx2() {
-    return g_bAvx2Available && !g_bSse2Only;
+    return g_switches.bAvx2Available && !g_switches.bSse2Only;
 }
 
 } // namespace reading

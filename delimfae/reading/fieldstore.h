@@ -124,6 +124,9 @@ struct FieldStore {
     GrowBuffer buf;       // the text, zero-terminated, at the start of lpData
     ZeroTail tail;        // how much of buf's start may be nonzero
     GrowCheck checkGrown; // the owner's check after a growth
+    // Null, or a store of a fixed size: called where the buffer would grow,
+    // in place of the growth; it fails the running call.
+    GrowCheck refuseGrowth;
 };
 
 } // namespace reading

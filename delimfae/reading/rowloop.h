@@ -58,10 +58,27 @@ template <class Sink>
 requires RowLoopSink<Sink> int16_t readRows(Reader& r, Sink& sink) {
     if constexpr (Sink::kWholeRows) {
         if (scannerUsesAvx2())
-            return r.bComma ? avx2::rowLoop<kCommaRules>(r, sink)
-                            : avx2::rowLoop<kTabRules>(r, sink);
+            return r.bComma ? avx2::rowLoop<kCommaRules, false>(r, sink, 0)
+                            : avx2::rowLoop<kTabRules, false>(r, sink, 0);
     }
-    return r.bComma ? sse2::rowLoop<kCommaRules>(r, sink) : sse2::rowLoop<kTabRules>(r, sink);
+    return r.bComma ? sse2::rowLoop<kCommaRules, false>(r, sink, 0)
+                    : sse2::rowLoop<kTabRules, false>(r, sink, 0);
+}
+
+// The same from the start of a field inside a row (the stream standing
+// after the delimiter of the field before), whose fields so far held text
+// when bRowHasText: what a reading that stopped after that field, or was
+// taken over there, goes on with.
+template <class Sink>
+requires RowLoopSink<Sink> int16_t readRowsOn(Reader& r, Sink& sink, bool bRowHasText) {
+    const uint32_t rowText = bRowHasText ? 1 : 0;
+    if constexpr (Sink::kWholeRows) {
+        if (scannerUsesAvx2())
+            return r.bComma ? avx2::rowLoop<kCommaRules, true>(r, sink, rowText)
+                            : avx2::rowLoop<kTabRules, true>(r, sink, rowText);
+    }
+    return r.bComma ? sse2::rowLoop<kCommaRules, true>(r, sink, rowText)
+                    : sse2::rowLoop<kTabRules, true>(r, sink, rowText);
 }
 
 } // namespace reading

@@ -131,8 +131,10 @@ template <const Rules& R, class Sink>
             raw = static_cast<uint32_t>(q - text);
         }
         READING_TRACE_QUICK(s, e);
-        uint32_t len = raw;
-        if constexpr (Sink::kStoresText) {
+        uint32_t len = raw; // a span's raw length: text exactly when its text has any
+        if constexpr (takesRawSpans<Sink>) {
+            // The text stays where it stands; the sink takes it from there.
+        } else if constexpr (Sink::kStoresText) {
             if (undouble) {
                 theDirty = dirty;
                 len = storeUndoubled(r.field.buf, r.field.tail, text, raw);
@@ -150,7 +152,10 @@ template <const Rules& R, class Sink>
         rowText |= len;
         if (t == R.delim) {
             last = AFTER_DELIM;
-            sink.field(dst, len);
+            if constexpr (takesRawSpans<Sink>)
+                sink.fieldSpan(text, raw, undouble, f);
+            else
+                sink.field(dst, len);
             continue;
         }
         // CR LF and LF CR are one line end. The byte after e is at most the
@@ -160,7 +165,10 @@ template <const Rules& R, class Sink>
             windows.takeStop(); // the pair's second byte
         }
         last = AFTER_ROW;
-        sink.field(dst, len);
+        if constexpr (takesRawSpans<Sink>)
+            sink.fieldSpan(text, raw, undouble, f);
+        else
+            sink.field(dst, len);
         const bool data = rowText != 0;
         rowText = 0;
         const uint32_t lNextPos = tsPosOf(s, f);
@@ -306,12 +314,19 @@ template <class Sink>
     return bData ? sink.rowEnd(lFields, lNextPos) : sink.rowPassedOver(lFields, lNextPos);
 }
 
-// The row loop for the rules R (readRows in rowloop.h).
-template <const Rules& R, class Sink> ROW_LOOP_INLINE int16_t rowLoop(Reader& r, Sink& sink) {
+// The row loop for the rules R (readRows in rowloop.h). With kInRow the
+// stream stands in a row, which already has a field with text when
+// rowText0 is nonzero (readRowsOn); else at a row's start.
+template <const Rules& R, bool kInRow, class Sink>
+ROW_LOOP_INLINE int16_t rowLoop(Reader& r, Sink& sink, [[maybe_unused]] uint32_t rowText0) {
     TextStream& s = r.stream;
     const bool quick = !generalRulesOnly() && !tsHasLeadBytes(s);
     RowCount row;         // whole-row sinks: the row being counted field by field
     uint32_t rowText = 0; // field sinks: nonzero when a field of the row so far holds text
+    if constexpr (kInRow) {
+        row.lText = rowText0;
+        rowText = rowText0;
+    }
     for (;;) {
         if (quick && !tsAtEnd(s) && !s.tok.lineEndPending()) {
             if constexpr (Sink::kWholeRows) {

@@ -32,8 +32,29 @@
 //       A row of lFields fields ended, with data or without.
 //   void blanksDropped();
 //
-// A sink never touches the stream; its calls may fail the running call
-// (an engine's sink unwinds through the checks, a host's throws).
+// A span sink is a field sink that takes the fields the quick path cuts
+// where they stand in the stream's buffer, so that their texts can be
+// stored later and elsewhere (by another thread, into another field store);
+// the quick path takes the same fields as for a storing sink:
+//   static constexpr bool kWholeRows = false;
+//   static constexpr bool kStoresText = true;
+//   static constexpr bool kRawSpans = true;
+//   void fieldSpan(const uint8_t* lpRaw, uint32_t lRaw, bool bUndouble,
+//                  const uint8_t* lpNext);
+//       The next field of the row, cut by the quick path: its text is the
+//       lRaw bytes at lpRaw in the stream's buffer, each doubled quote among
+//       them standing for one when bUndouble (storeText, storeUndoubled);
+//       lpNext is the byte after its delimiter or line end. The bytes stay
+//       until the stream refills.
+//   void field(const char* lpText, uint32_t lLen);
+//       The next field, cut by the general rules: its text stands in the
+//       field store, and the stream stands right after the field (and the
+//       line end that ended it).
+//   rowEnd, rowPassedOver and blanksDropped as for a field sink.
+//
+// A sink never touches the stream (a span sink only reads where it stands);
+// its calls may fail the running call (an engine's sink unwinds through the
+// checks, a host's throws).
 #pragma once
 
 #include <concepts>
@@ -55,6 +76,17 @@ concept WholeRowSink = S::kWholeRows && !S::kStoresText && requires(S & s, uint3
     { s.rowEnd(n, n) } -> std::same_as<bool>;
     { s.rowPassedOver(n, n) } -> std::same_as<bool>;
     s.blanksDropped();
+};
+
+// True for a span sink (kRawSpans); false for any sink that does not say.
+template <class S> inline constexpr bool takesRawSpans = requires {
+    requires S::kRawSpans;
+};
+
+template <class S>
+concept SpanSink = FieldSink<S> && S::kStoresText && takesRawSpans<S> &&
+    requires(S& s, const uint8_t* p, uint32_t n, bool b) {
+    s.fieldSpan(p, n, b, p);
 };
 
 template <class S>

@@ -3,7 +3,6 @@
 
 namespace reading {
 
-bool g_bGeneralRulesOnly = false;
-bool g_bSse2Only = false;
+ReadingSwitches g_switches = {false, false, false};
 
 } // namespace reading

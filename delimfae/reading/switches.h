@@ -6,11 +6,17 @@
 
 namespace reading {
 
-extern bool g_bGeneralRulesOnly;
-extern bool g_bSse2Only;
+// Every reading looks at them, on every thread: on a cache line of their
+// own, which no thread writes while it reads, with the processor's AVX2.
+struct alignas(64) ReadingSwitches {
+    bool bGeneralRulesOnly;
+    bool bSse2Only;
+    bool bAvx2Available; // cpu.h
+};
+extern ReadingSwitches g_switches;
 
 inline bool generalRulesOnly() {
-    return g_bGeneralRulesOnly;
+    return g_switches.bGeneralRulesOnly;
 }
 
 } // namespace reading

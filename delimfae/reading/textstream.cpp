@@ -59,6 +59,8 @@ void refill(TextStream& s) {
     const uint16_t uwGot = s.lpIo->readBlock(s, &lReadPos);
     s.lReadPos = lReadPos;
     s.uwBytesRead = uwGot;
+    s.lpBufStart = s.buffer; // the bytes lent before, if any, are left
+    s.lpBufEnd = s.buffer + TS_BUFSIZE;
     s.lpCursor = s.buffer;
     s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;
     s.lpDataEnd = s.buffer + s.uwBytesRead;
@@ -135,8 +137,77 @@ void tsSeekRowStart(TextStream& s, uint32_t lPos) {
 }
 
 void tsDetach(TextStream& s) {
+    s.lpBufStart = s.buffer;
+    s.lpBufEnd = s.buffer + TS_BUFSIZE;
     s.lpCursor = s.lpBufStart;
     s.lpDataEnd = s.lpBufStart;
     s.lpFastEnd = s.lpBufStart;
     s.lpRefill = nullptr;
+}
+
+void tsCopyReadState(TextStream& to, const TextStream& from) {
+    const auto rebase = [&](const uint8_t* p) -> uint8_t* {
+        return p ? to.buffer + (p - from.buffer) : nullptr;
+    };
+    std::memcpy(to.buffer, from.buffer, sizeof to.buffer);
+    to.lFileSize = from.lFileSize;
+    to.uwBytesRead = from.uwBytesRead;
+    to.lEofCount = from.lEofCount;
+    to.lRecord = from.lRecord;
+    to.tok = from.tok;
+    to.lReadPos = from.lReadPos;
+    to.lpCursor = rebase(from.lpCursor);
+    to.lpBufStart = rebase(from.lpBufStart);
+    to.lpDataEnd = rebase(from.lpDataEnd);
+    to.lpRefill = rebase(from.lpRefill);
+    to.lpBufEnd = rebase(from.lpBufEnd);
+    to.lpFastEnd = rebase(from.lpFastEnd);
+    std::memcpy(to.abClass, from.abClass, sizeof to.abClass);
+    to.bLeadBytes = from.bLeadBytes;
+}
+
+void tsTakeBlock(TextStream& s, uint32_t lReadPos, const uint8_t* lpBytes, uint16_t uwBytes,
+                 uint32_t lPos, bool bAtEnd, const reading::TokenState& tok) {
+    if (lpBytes != s.buffer)
+        std::memcpy(s.buffer, lpBytes, uwBytes);
+    s.lReadPos = lReadPos;
+    s.uwBytesRead = uwBytes;
+    s.lpBufStart = s.buffer;
+    s.lpBufEnd = s.buffer + TS_BUFSIZE;
+    s.lpDataEnd = s.buffer + uwBytes;
+    s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;
+    // A refill that obtained nothing met the end of the file at once.
+    s.lEofCount = bAtEnd || uwBytes == 0 ? 1 : 0;
+    s.lpCursor = s.buffer + (lPos - lReadPos);
+    s.tok = tok;
+    setFastEnd(s);
+}
+
+void tsRefillAt(TextStream& s, uint32_t lPos, const reading::TokenState& tok) {
+    s.lpCursor = s.lpBufStart + (lPos - s.lReadPos);
+    s.tok = tok;
+    refill(s);
+    if (s.uwBytesRead == 0) {
+        ++s.lEofCount;
+        s.lpFastEnd = s.lpBufStart;
+    } else {
+        setFastEnd(s);
+    }
+}
+
+void tsLendBytes(TextStream& s, const uint8_t* lpBytes, uint32_t n, uint32_t lReadPos,
+                 uint32_t lPos, bool bLast, const reading::TokenState& tok) {
+    uint8_t* const lpStart = const_cast<uint8_t*>(lpBytes);
+    s.lpBufStart = lpStart;
+    s.lpDataEnd = lpStart + n;
+    // A full buffer refills at its threshold; a short one ends the file.
+    s.lpBufEnd = bLast ? s.lpDataEnd + 1 : s.lpDataEnd;
+    s.lpRefill = bLast ? s.lpDataEnd : s.lpDataEnd - TS_REFILL_MARGIN;
+    s.lReadPos = lReadPos;
+    // No refill read these bytes: a move to a row reads the file again.
+    s.uwBytesRead = 0;
+    s.lEofCount = 0;
+    s.lpCursor = lpStart + (lPos - lReadPos);
+    s.tok = tok;
+    setFastEnd(s);
 }

@@ -131,3 +131,33 @@ void tsSeekRowStart(TextStream& s, uint32_t lPos);
 // The stream reads nothing more until it is bound again: no data, no
 // refill.
 void tsDetach(TextStream& s);
+
+// The read state of from in to, which keeps its own file, io and open
+// state: the bytes of from's last refill, where it stands among them, its
+// file offsets and size, and the tokenizer's memory, so that to reads on
+// exactly as from would. from reads its own buffer (no lent bytes).
+void tsCopyReadState(TextStream& to, const TextStream& from);
+// The stream holds the uwBytes bytes at lpBytes as the refill that read
+// them at lReadPos left them (the same bytes, read by another stream of
+// the same file) and stands at lPos among them, with the tokenizer's
+// memory tok; bAtEnd when the end of the file had been reached there. It
+// reads on, and refills, exactly as that stream would.
+void tsTakeBlock(TextStream& s, uint32_t lReadPos, const uint8_t* lpBytes, uint16_t uwBytes,
+                 uint32_t lPos, bool bAtEnd, const reading::TokenState& tok);
+// The refill the stream makes when its cursor reaches lPos, the refill
+// threshold (or, in the empty state, where it stands), with the
+// tokenizer's memory tok: as tsGetChar makes it there, for a reading that
+// cut the fields before lPos elsewhere.
+void tsRefillAt(TextStream& s, uint32_t lPos, const reading::TokenState& tok);
+// The stream reads the n bytes at lpBytes, the file's bytes from lReadPos
+// on, where their owner keeps them, from lPos on with the tokenizer's
+// memory tok; after them it refills from its file, unless bLast says they
+// run to the file's end (else n is at least TS_REFILL_MARGIN). For whole
+// rows only: a stored text may be read up to the end of the stream's own
+// buffer. A move to a row or a rewind leaves the lent bytes.
+void tsLendBytes(TextStream& s, const uint8_t* lpBytes, uint32_t n, uint32_t lReadPos,
+                 uint32_t lPos, bool bLast, const reading::TokenState& tok);
+// The stream reads bytes lent to it.
+inline bool tsReadsLentBytes(const TextStream& s) {
+    return s.lpBufStart != s.buffer;
+}

@@ -82,6 +82,8 @@ template <bool kStore> class FieldText {
 
   private:
     void grow() {
+        if (store_.refuseGrowth)
+            store_.refuseGrowth(buf_);
         const bool hadBlock = buf_.hBlock != nullptr;
         if (gbreserve(&buf_, len_)) {
             store_.checkGrown(buf_);

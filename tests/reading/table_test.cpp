@@ -21,12 +21,12 @@ namespace {
 class Path {
   public:
     Path(bool bGeneral, bool bSse2) {
-        reading::g_bGeneralRulesOnly = bGeneral;
-        reading::g_bSse2Only = bSse2;
+        reading::g_switches.bGeneralRulesOnly = bGeneral;
+        reading::g_switches.bSse2Only = bSse2;
     }
     ~Path() {
-        reading::g_bGeneralRulesOnly = false;
-        reading::g_bSse2Only = false;
+        reading::g_switches.bGeneralRulesOnly = false;
+        reading::g_switches.bSse2Only = false;
     }
     Path(const Path&) = delete;
     Path& operator=(const Path&) = delete;

@@ -1,0 +1,455 @@
+// mapchunks.cpp - the field map's chunks: read, guessed and scanned by the
+// workers, taken in file order by the host's thread (mapchunks.h).
+#include "delimfae/mapchunks.h"
+
+#include "delimfae/context.h"
+#include "delimfae/keeplasterror.h"
+#include "delimfae/reading/rowloop.h"
+#include "delimfae/readpool.h"
+#include "delimfae/rowstats.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint8_t PARITY_UNKNOWN = 2;
+constexpr uint32_t NO_ROW_START = UINT32_MAX;
+constexpr uint16_t LONG_DELTA = 0xFFFF;
+// A worker's scan that runs this many chunks past its chunk's end (a row
+// that long) is left to the host's thread.
+constexpr uint32_t MOST_CHUNKS_PAST = 4;
+
+// A worker's read that failed or fell short; a scan run too far; rows too
+// many to record.
+struct ChunkUnread {};
+struct ChunkTooLong {};
+struct ChunkTooMany {};
+
+// The parity of the quotes among n bytes at p.
+uint32_t quoteParity(const uint8_t* p, uint32_t n) {
+    const __m128i quote = _mm_set1_epi8('"');
+    uint32_t bits = 0;
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        bits ^= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, quote)));
+    }
+    uint32_t parity = static_cast<uint32_t>(__builtin_parity(bits));
+    for (; i < n; ++i)
+        parity ^= p[i] == '"' ? 1u : 0u;
+    return parity;
+}
+
+bool isLineEnd(uint8_t b) {
+    return b == reading::CR || b == reading::LF;
+}
+
+// The first row start in p at or after lStart and before lEnd, p holding n
+// bytes, when the quote state at lStart is bInQuotes and every quote opens
+// or closes a quoted part: the byte after a line end outside quotes (after
+// both bytes of a CR LF or LF CR). A run of line ends at p[0] may have
+// begun before it: only its end is taken as a row start. NO_ROW_START when
+// there is none.
+uint32_t firstRowStart(const uint8_t* p, uint32_t n, uint32_t lStart, uint32_t lEnd,
+                       bool bInQuotes) {
+    bool bIn = bInQuotes != (quoteParity(p, lStart) != 0);
+    bool bFirst = true; // the bytes from p[0] on are a run that may have begun before
+    for (uint32_t i = 0; i < n;) {
+        const uint8_t b = p[i];
+        if (b == reading::QUOTE || bIn || !isLineEnd(b)) {
+            if (b == reading::QUOTE)
+                bIn = !bIn;
+            bFirst = false;
+            ++i;
+            continue;
+        }
+        uint32_t j = i + 1;
+        if (bFirst) {
+            while (j < n && isLineEnd(p[j]))
+                ++j;
+            bFirst = false;
+        } else if (j < n && p[j] == reading::pairOf(b)) {
+            ++j;
+        } else if (j == n) {
+            return NO_ROW_START; // whether a pair follows is not known
+        }
+        if (j >= lStart)
+            return j < lEnd ? j : NO_ROW_START;
+        i = j;
+    }
+    return NO_ROW_START;
+}
+
+// The worker's stream reads past the chunk's bytes through the worker's own
+// handle, and no further than MOST_CHUNKS_PAST chunks past its end.
+struct ChunkScan {
+    const ReadWorker* lpWorker;
+    uint32_t lFarthest;
+};
+
+uint16_t readOwnBlock(TextStream& s, uint32_t* lpReadPos) {
+    const auto& scan = *static_cast<const ChunkScan*>(s.hFsFile);
+    const uint32_t lPos = tsBytePos(s);
+    if (lPos > scan.lFarthest || rtStopping(*scan.lpWorker->lpPool))
+        throw ChunkTooLong{};
+    const uint32_t lLeft = s.lFileSize > lPos ? s.lFileSize - lPos : 0;
+    const auto uwWanted = static_cast<uint16_t>(std::min(lLeft, TS_BUFSIZE));
+    if (uwWanted != 0 &&
+        (rtFaultArranged() || !rtReadAt(scan.lpWorker->hFile, lPos, s.buffer, uwWanted)))
+        throw ChunkUnread{};
+    *lpReadPos = lPos;
+    return uwWanted;
+}
+// The worker's stream only reads on.
+void noMove(TextStream&) {}
+void noSeek(TextStream&, uint32_t) {}
+const StreamIo kOwnHandleIo = {readOwnBlock, noMove, noSeek};
+
+// The rows of a chunk as a worker scans them, kept here and put into its
+// slot at the end: neighbouring slots share no cache line, but the scan
+// keeps its counts in registers.
+struct ChunkRows {
+    static constexpr bool kStoresText = false;
+    static constexpr bool kWholeRows = true;
+
+    uint16_t* const lpDeltas;
+    const uint32_t lChunkEnd;
+    const uint32_t lRoom;
+    uint32_t lLastEnd; // where the last row with data ended (the guess at first)
+    uint32_t lDeltas = 0;
+    uint32_t lRows = 0;
+    uint32_t lMaxFields = 0;
+    uint32_t lScanEnd = 0;
+    bool bTooWide = false;
+
+    bool rowEnd(uint32_t lFields, uint32_t lNextPos) {
+        if (!measure(lFields))
+            return false;
+        record(lNextPos - lLastEnd);
+        lLastEnd = lNextPos;
+        ++lRows;
+        return goesOn(lNextPos);
+    }
+    bool rowPassedOver(uint32_t lFields, uint32_t lNextPos) {
+        return measure(lFields) && goesOn(lNextPos);
+    }
+    void blanksDropped() {}
+
+    bool measure(uint32_t lFields) {
+        if (lFields > reading::MAX_FIELD_NUM) [[unlikely]] {
+            bTooWide = true;
+            return false;
+        }
+        lMaxFields = std::max(lMaxFields, lFields);
+        return true;
+    }
+    bool goesOn(uint32_t lNextPos) {
+        if (lNextPos < lChunkEnd)
+            return true;
+        lScanEnd = lNextPos;
+        return false;
+    }
+    void record(uint32_t lDelta) {
+        if (lDeltas + 3 > lRoom) [[unlikely]]
+            throw ChunkTooMany{};
+        uint16_t* d = lpDeltas + lDeltas;
+        if (lDelta < LONG_DELTA) [[likely]] {
+            d[0] = static_cast<uint16_t>(lDelta);
+            lDeltas += 1;
+        } else {
+            d[0] = LONG_DELTA;
+            d[1] = static_cast<uint16_t>(lDelta);
+            d[2] = static_cast<uint16_t>(lDelta >> 16);
+            lDeltas += 3;
+        }
+    }
+    void into(MapSlot& slot) const {
+        slot.lRows = lRows;
+        slot.lRowsBeforeWide = lRows;
+        slot.lMaxFields = lMaxFields;
+        slot.lDeltas = lDeltas;
+        slot.bTooWide = bTooWide;
+        slot.lScanEnd = lScanEnd;
+    }
+};
+
+uint32_t chunkStart(const MapRing& m, uint32_t c) {
+    return c * m.lChunkBytes;
+}
+uint32_t chunkEnd(const MapRing& m, uint32_t c, uint32_t lSize) {
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c + 1} * m.lChunkBytes, lSize));
+}
+
+reading::TokenState tokenizerAt(uint32_t lPos) {
+    reading::TokenState tok;
+    tok.reset();
+    if (lPos != 0)
+        tok.recordEnded();
+    return tok;
+}
+
+// A worker's chunk c: read, its quote parity passed on, its rows scanned.
+void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c) {
+    MapRing& m = rt.map;
+    const uint32_t lSize = rt.lFileSize;
+    const uint32_t lStart = chunkStart(m, c);
+    const uint32_t lEnd = chunkEnd(m, c, lSize);
+    const uint32_t lBack = std::min(MAP_LOOKBACK, lStart);
+    slot.lChunk = c;
+    slot.lBufPos = lStart - lBack;
+    const auto lReadTo = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{lEnd} + m.lTail, lSize));
+    slot.lBufBytes = lReadTo - slot.lBufPos;
+    slot.bToEnd = lReadTo == lSize;
+    slot.cState = MAP_SCANNED;
+    slot.bEof = false;
+    slot.bTooWide = false;
+    slot.lGuess = slot.lScanEnd = lEnd;
+    slot.lRows = slot.lMaxFields = slot.lRowsBeforeWide = slot.lDeltas = 0;
+    const bool bRead =
+        !rtFaultArranged() && rtReadAt(w.hFile, slot.lBufPos, slot.lpBytes, slot.lBufBytes);
+
+    // The parity chain: the quote parity after the chunk before, and after
+    // this one for the chunk after.
+    const uint32_t lEntries = 2 * m.lSlots;
+    uint8_t entry = 0;
+    if (c > 0) {
+        if (!rtWaitOr(rt, m.ahParity[(c - 1) % lEntries]))
+            entry = PARITY_UNKNOWN;
+        else
+            entry = m.abParity[(c - 1) % lEntries];
+    }
+    const uint8_t exit =
+        !bRead || entry == PARITY_UNKNOWN
+            ? PARITY_UNKNOWN
+            : static_cast<uint8_t>(entry ^ quoteParity(slot.lpBytes + lBack, lEnd - lStart));
+    m.abParity[c % lEntries] = exit;
+    SetEvent(m.ahParity[c % lEntries]);
+    if (!bRead) {
+        slot.cState = MAP_FAILED;
+        return;
+    }
+    if (entry == PARITY_UNKNOWN) {
+        slot.cState = MAP_UNRECORDED;
+        return;
+    }
+
+    uint32_t lGuess = 0;
+    if (c > 0) {
+        const bool bInQuotes = ((entry ^ m.lParityFix.load(std::memory_order_acquire)) & 1) != 0;
+        const uint32_t at =
+            firstRowStart(slot.lpBytes, slot.lBufBytes, lBack, lBack + lEnd - lStart, bInQuotes);
+        if (at == NO_ROW_START) {
+            slot.cState = MAP_NO_START;
+            return;
+        }
+        lGuess = slot.lBufPos + at;
+    }
+    slot.lGuess = lGuess;
+
+    TextStream& ws = *w.lpStream;
+    ChunkScan scan{&w, lEnd + MOST_CHUNKS_PAST * m.lChunkBytes};
+    ws.hFsFile = &scan;
+    tsLendBytes(ws, slot.lpBytes, slot.lBufBytes, slot.lBufPos, lGuess, slot.bToEnd,
+                tokenizerAt(lGuess));
+    reading::FieldStore none{};
+    reading::Reader r{ws, none, rt.bComma};
+    ChunkRows rows{slot.lpDeltas, lEnd, m.lDeltaRoom, lGuess};
+    try {
+        const bool bEof = reading::readRows(r, rows) == END_OF_FILE;
+        rows.into(slot);
+        if (bEof) {
+            slot.bEof = true;
+            slot.lScanEnd = tsBytePos(ws);
+        }
+    } catch (const ChunkUnread&) {
+        slot.cState = MAP_FAILED;
+    } catch (const ChunkTooLong&) {
+        slot.cState = MAP_UNRECORDED;
+    } catch (const ChunkTooMany&) {
+        slot.cState = MAP_UNRECORDED;
+    }
+    ws.hFsFile = nullptr;
+}
+
+// A worker's part of the pass: chunk after chunk, until none is left or
+// the host stops it.
+void mapJob(ReadThreads& rt, uint32_t lWorker) {
+    MapRing& m = rt.map;
+    ReadWorker& w = rt.aWorker[lWorker];
+    while (!rtStopping(rt)) {
+        const uint32_t c = m.lNext.fetch_add(1, std::memory_order_relaxed);
+        if (c >= m.lChunks)
+            break;
+        MapSlot& slot = m.aSlot[c % m.lSlots];
+        if (!rtWaitOr(rt, slot.hFree))
+            break;
+        fillChunk(rt, w, slot, c);
+        SetEvent(slot.hFull);
+    }
+}
+
+// The workers stop on every way out of the pass, a failing call's too.
+class RunningPass {
+  public:
+    explicit RunningPass(ReadThreads& rt) : rt_(rt) {}
+    ~RunningPass() { stop(); }
+    RunningPass(const RunningPass&) = delete;
+    RunningPass& operator=(const RunningPass&) = delete;
+    void stop() {
+        if (rt_.lBusy)
+            rtStop(rt_);
+    }
+
+  private:
+    ReadThreads& rt_;
+};
+
+// What the chunk's worker found, counted into rows as one thread counts
+// the rows: each row with data where it ends, and a too wide row failing
+// the call after the rows before it.
+void takeChunk(FaeContext& ctx, RowStats& rows, const MapSlot& slot) {
+    rows.lMaxFields = std::max(rows.lMaxFields, slot.lMaxFields);
+    const uint32_t lRows = slot.bTooWide ? slot.lRowsBeforeWide : slot.lRows;
+    uint32_t lPos = slot.lGuess;
+    const uint16_t* d = slot.lpDeltas;
+    for (uint32_t i = 0; i < lRows; ++i) {
+        if (*d != LONG_DELTA) {
+            lPos += *d++;
+        } else {
+            lPos += d[1] | static_cast<uint32_t>(d[2]) << 16;
+            d += 3;
+        }
+        rows.rowWithText(lPos);
+    }
+    if (slot.bTooWide)
+        failTooManyFields(ctx.stream.hFsFile);
+}
+
+// The host's stream at the row start lPos: in the slot's bytes where they
+// hold it, else read from the file.
+void standAt(FaeContext& ctx, const MapSlot* lpSlot, uint32_t lPos) {
+    TextStream& s = ctx.stream;
+    if (lpSlot && lpSlot->cState != MAP_FAILED && lPos >= lpSlot->lBufPos &&
+        lPos - lpSlot->lBufPos < lpSlot->lBufBytes) {
+        tsLendBytes(s, lpSlot->lpBytes, lpSlot->lBufBytes, lpSlot->lBufPos, lPos, lpSlot->bToEnd,
+                    tokenizerAt(lPos));
+    } else if (lPos != 0) {
+        tsSeekRowStart(s, lPos);
+    }
+    // At 0 the stream stands rewound, as the scan began.
+}
+
+// The rows from the row start lPos up to the first row start at or after
+// lStopAt, read on the host's thread; answers where the reading stopped,
+// and whether at the file's end.
+uint32_t readOnHost(FaeContext& ctx, RowStats& rows, uint32_t lStopAt, bool& bEof) {
+    ChunkRowStats chunk{rows, lStopAt};
+    reading::Reader r = readerOf(ctx);
+    int16_t status;
+    while ((status = reading::readRows(r, chunk)) == END_OF_RECORD) {
+        if (rows.entryDue())
+            rows.indexRow();
+        if (chunk.bStopped)
+            break;
+    }
+    bEof = status == END_OF_FILE;
+    return bEof ? tsBytePos(ctx.stream) : chunk.lStoppedAt;
+}
+
+// After the host read chunk c again up to lTrue: the quote parity the
+// guesses after it take, so that lTrue is outside quotes.
+void correctParity(MapRing& m, const MapSlot& slot, uint32_t c, uint32_t lChunkEnd,
+                   uint32_t lTrue) {
+    const uint8_t exit = m.abParity[c % (2 * m.lSlots)];
+    if (exit == PARITY_UNKNOWN || slot.cState == MAP_FAILED || lTrue < lChunkEnd ||
+        lTrue - slot.lBufPos > slot.lBufBytes)
+        return;
+    const uint32_t lTruth =
+        quoteParity(slot.lpBytes + (lChunkEnd - slot.lBufPos), lTrue - lChunkEnd);
+    m.lParityFix.store(exit ^ lTruth, std::memory_order_release);
+}
+
+// Events as a pass starts: every slot free, nothing filled, no parity.
+void resetRing(MapRing& m) {
+    for (uint32_t i = 0; i < m.lSlots; ++i) {
+        ResetEvent(m.aSlot[i].hFull);
+        SetEvent(m.aSlot[i].hFree);
+    }
+    for (uint32_t i = 0; i < 2 * m.lSlots; ++i)
+        ResetEvent(m.ahParity[i]);
+}
+
+} // namespace
+
+bool mapInChunks(FaeContext& ctx, RowStats& rows) {
+    ReadThreads* lpRt = ctx.lpThreads;
+    TextStream& s = ctx.stream;
+    if (!lpRt || lpRt->lBusy || s.lFileSize == 0 || s.lFileSize != lpRt->lFileSize ||
+        rtFaultArranged())
+        return false;
+    ReadThreads& rt = *lpRt;
+    MapRing& m = rt.map;
+    const uint32_t lSize = s.lFileSize;
+    m.lChunks = static_cast<uint32_t>((uint64_t{lSize} + m.lChunkBytes - 1) / m.lChunkBytes);
+    const uint32_t n = rtReady(rt, std::min(rt.lWorkers, m.lChunks));
+    if (n == 0)
+        return false;
+    {
+        const KeepLastError keep;
+        m.lNext.store(0, std::memory_order_relaxed);
+        m.lParityFix.store(0, std::memory_order_relaxed);
+        resetRing(m);
+        // The workers' streams, made here: the code page's state is the
+        // host's thread's to read.
+        for (uint32_t i = 0; i < n; ++i) {
+            TextStream& ws = *rt.aWorker[i].lpStream;
+            tsInit(ws, &kOwnHandleIo);
+            ws.lFileSize = lSize;
+            ws.lOpenState = TS_OPEN_READ;
+        }
+    }
+    rtRun(rt, mapJob, n);
+    RunningPass pass(rt);
+    uint32_t lTrue = 0; // the first row start not yet counted
+    bool bEof = false;
+    for (uint32_t c = 0; c < m.lChunks && !bEof; ++c) {
+        MapSlot& slot = m.aSlot[c % m.lSlots];
+        {
+            const KeepLastError keep;
+            WaitForSingleObject(slot.hFull, INFINITE);
+        }
+        const uint32_t lEnd = chunkEnd(m, c, lSize);
+        if (lTrue < lEnd) {
+            if (slot.cState == MAP_FAILED) {
+                // One thread reads the rest, its reads the host's own.
+                pass.stop();
+                standAt(ctx, nullptr, lTrue);
+                reading::Reader r = readerOf(ctx);
+                while (reading::readRows(r, rows) == END_OF_RECORD)
+                    rows.indexRow();
+                return true;
+            }
+            if (slot.cState == MAP_SCANNED && slot.lGuess == lTrue) {
+                takeChunk(ctx, rows, slot);
+                lTrue = slot.lScanEnd;
+                bEof = slot.bEof;
+            } else {
+                standAt(ctx, &slot, lTrue);
+                lTrue = readOnHost(ctx, rows, lEnd, bEof);
+                correctParity(m, slot, c, lEnd, lTrue);
+            }
+        }
+        const KeepLastError keep;
+        SetEvent(slot.hFree);
+    }
+    pass.stop();
+    if (!bEof && lTrue < lSize) {
+        standAt(ctx, nullptr, lTrue);
+        reading::Reader r = readerOf(ctx);
+        while (reading::readRows(r, rows) == END_OF_RECORD)
+            rows.indexRow();
+    }
+    return true;
+}

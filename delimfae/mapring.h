@@ -1,0 +1,62 @@
+// mapring.h - the ring of the field map's chunks (mapchunks.h): a slot for
+// each chunk in flight, with the chunk's bytes and what its scan found, and
+// the quote parities that chain the chunks.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Bytes read before a chunk's start, to see whether a line end stands
+// right before it.
+inline constexpr uint32_t MAP_LOOKBACK = 8;
+
+enum : uint8_t {
+    MAP_SCANNED = 0,    // the scan from the guessed row start went to its end
+    MAP_FAILED = 1,     // a read failed or fell short: the host reads from here on
+    MAP_NO_START = 2,   // no row starts in the chunk by the quote parity
+    MAP_UNRECORDED = 3, // more rows than the slot records, or no parity: the host reads it
+};
+
+// Each on cache lines of its own: workers fill neighbouring slots at once.
+struct alignas(64) MapSlot {
+    HANDLE hFree; // auto-reset, set while the host does not need the slot
+    HANDLE hFull; // auto-reset, set once the worker has filled it
+    // Filled by the worker that took the chunk:
+    uint32_t lChunk;
+    uint32_t lBufPos;   // file offset of lpBytes[0]: the chunk's start less the lookback
+    uint32_t lBufBytes; // bytes read
+    bool bToEnd;        // the bytes run to the end of the file
+    uint8_t cState;     // MAP_*
+    bool bEof;          // the scan reached the end of the file
+    bool bTooWide;      // a row with more fields than a number counts ended the scan
+    uint32_t lGuess;    // the first row start after the chunk's start, by the quote parity
+    uint32_t lScanEnd;  // the first row start at or after the chunk's end (or the file's end)
+    uint32_t lRows;     // rows with data
+    uint32_t lMaxFields;
+    uint32_t lRowsBeforeWide; // rows with data before the too wide row
+    uint32_t lDeltas;         // entries in lpDeltas
+    // Where each row with data ends, from the guess on: each a distance
+    // from the end before, in 16 bits; a larger one is 0xFFFF and then its
+    // low and high halves.
+    uint16_t* lpDeltas;
+    uint8_t* lpBytes;
+};
+
+struct MapRing {
+    uint32_t lSlots;             // 2 per worker
+    uint32_t lChunkBytes;        // the chunk size
+    uint32_t lTail;              // bytes read past a chunk's end
+    uint32_t lDeltaRoom;         // entries of each slot's lpDeltas
+    uint32_t lChunks;            // chunks of the pass
+    std::atomic<uint32_t> lNext; // the next chunk to take
+    // The correction of the quote parity found where a chunk had to be
+    // read again (a stray quote): the parity of later guesses is flipped.
+    std::atomic<uint32_t> lParityFix;
+    // The quote parity after chunk c (every quote counted), in entry c of
+    // 2 * lSlots, set with its event once known; 2 when it is not known.
+    uint8_t* abParity;
+    HANDLE* ahParity; // auto-reset
+    MapSlot* aSlot;
+};

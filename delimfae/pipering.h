@@ -1,0 +1,94 @@
+// pipering.h - the ring of the pipelined record pass (recordpipe.h): slots
+// of the fields the worker cut, each field as a span of its block (which
+// the host's stream reads for itself) or with its text carried along.
+#pragma once
+
+#include "delimfae/reading/tokstate.h"
+#include "lib/ktio/fsfile.h"
+#include "lib/ktsync/expbuff.h"
+#include "platform/win32.h"
+
+#include <cstdint>
+
+// The worker's reading as the host's thread takes it up. Each event is one
+// sink call of the worker's row loop, or a field with the row end that
+// follows it at once.
+enum : uint16_t {
+    PIPE_FIELD = 1,      // a field: its text is a span of the block, or carried
+    PIPE_CARRIED = 2,    // the text stands in the slot's carry bytes, final
+    PIPE_UNDOUBLE = 4,   // a span whose doubled quotes stand for one each
+    PIPE_ROW_DATA = 8,   // a row with data ends after it (rowEnd)
+    PIPE_ROW_EMPTY = 16, // a row without data ends after it (rowPassedOver)
+    PIPE_AT_END = 32,    // the stream had met the end of the file by then
+    PIPE_FILE_END = 64,  // no records remain (END_OF_FILE)
+    // Where the host's stream stands should the host fail the field that
+    // follows (the one a field number no longer counts): the worker's
+    // stream as that field was handed over, uwNext its offset in the
+    // block, the tokenizer's memory in uwOff and uwLen.
+    PIPE_STAND = 128,
+};
+
+struct PipeEvent {
+    uint16_t uwOff;   // the text's offset in the block, or in the carry bytes
+    uint16_t uwLen;   // the span's raw length, or the carried text's length
+    uint16_t uwNext;  // offset in the block of the byte after it (the next field or row)
+    uint16_t uwFlags; // PIPE_*
+};
+
+// What follows a slot's events.
+enum : uint8_t {
+    PIPE_GOES_ON = 0,     // the next slot
+    PIPE_STOPPED = 1,     // the worker stopped: the host asked, or a fault was arranged
+    PIPE_READ_FAILED = 2, // the refill that starts the next block failed or fell short
+    PIPE_WOULD_GROW = 3,  // a field's text would grow the field buffer
+    PIPE_ENDED = 4,       // END_OF_FILE was handed over
+};
+
+// Each on cache lines of its own: the worker fills one while the host
+// reads the one before.
+struct alignas(64) PipeSlot {
+    HANDLE hEmpty; // auto-reset, set while the worker may fill it
+    HANDLE hFull;  // auto-reset, set once the worker has filled it
+    // The block its events lie in: the worker's refills counted from the
+    // pipe's start (0: the block the host's stream held then), and where
+    // that refill read, and how much.
+    uint32_t lBlock;
+    uint32_t lBlockPos;
+    uint16_t uwBlockBytes;
+    uint8_t cEnd; // PIPE_*: what follows its events
+    uint32_t lEvents;
+    uint32_t lCarried;          // carry bytes used
+    reading::TokenState tokEnd; // the tokenizer's memory after END_OF_FILE
+    PipeEvent* lpEvents;
+    uint8_t* lpCarry; // the room for the slot's carried texts
+};
+
+inline constexpr uint32_t PIPE_NO_STAND = 0xFFFFFFFF;
+inline constexpr uint32_t PIPE_NO_SLOT = 0xFFFFFFFF;
+
+// Where the host's thread stands in the ring, kept from one export to the
+// next, on cache lines of its own.
+struct alignas(64) PipeHost {
+    uint32_t lSlot;       // the slot the host reads, or waits for
+    uint32_t lEvent;      // the next event in it
+    bool bHolds;          // the slot is filled and the host's to read
+    uint32_t lBlock;      // the block the host's stream holds
+    uint32_t lPos;        // where the host's reading stands
+    uint16_t uwLastFlags; // the last event taken; 0 while none since the start
+    bool bStand;          // a stand event was taken for the record
+    PipeEvent stand;
+    uint32_t lAheadSlot; // a slot whose filling the host has waited for already, or PIPE_NO_SLOT
+};
+
+struct PipeRing {
+    HANDLE hEnded; // manual reset, set once the worker's reading has ended
+    uint32_t lSlots;
+    uint32_t lSlotFields; // events a slot holds (a few more for the row ends)
+    uint32_t lCarryBytes; // carry bytes a slot holds
+    PipeSlot* aSlot;
+    GrowBuffer fieldBuf; // the worker's field store's buffer, of the host's size
+    bool bRunning;       // the worker reads ahead of the host
+    bool bOff;           // the pipe does not start again for the open file
+    FsStamp stamp;       // the file as the pipe started
+    PipeHost host;
+};

@@ -1,0 +1,616 @@
+// recordpipe.cpp - the pipelined record pass (recordpipe.h): the worker's
+// reading into the ring, and the host's delivery from it.
+#include "delimfae/recordpipe.h"
+
+#include "delimfae/context.h"
+#include "delimfae/delivery.h"
+#include "delimfae/keeplasterror.h"
+#include "delimfae/reading/rowloop.h"
+#include "delimfae/readpool.h"
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// ---- The worker's side ----------------------------------------------------
+
+// The worker's reading ends: the host asked (or the slot it needs for what
+// it has to say cannot be had), or a field would grow the field buffer.
+struct PipeStop {};
+struct PipeWouldGrow {};
+
+void refuseGrowth(GrowBuffer&) {
+    throw PipeWouldGrow{};
+}
+void neverGrown(GrowBuffer&) {}
+
+// The worker's sink: each sink call of its row loop as an event of the
+// ring, the events of each block in slots of their own.
+struct PipeSink {
+    static constexpr bool kWholeRows = false;
+    static constexpr bool kStoresText = true;
+    static constexpr bool kRawSpans = true;
+
+    ReadThreads& rt;
+    TextStream& ws;
+    // The ring's sizes and parts, kept here: the ring's record shares cache
+    // lines with what the host writes.
+    const uint32_t lSlots;
+    const uint32_t lSlotFields;
+    const uint32_t lCarryBytes;
+    PipeSlot* const aSlot;
+    const HANDLE hFile;
+    PipeSlot* lpSlot = nullptr;      // the slot being filled
+    PipeEvent* lpEvent = nullptr;    // where its next event goes
+    PipeEvent* lpEventEnd = nullptr; // the end of its room for events
+    // The events not yet in the slot, a cache line of them: the last is
+    // still open for a row's end to be put on it, and a full line goes into
+    // the slot past the caches (the host reads it on another core, and the
+    // lines it read there last time round need not come back for the
+    // worker's writes).
+    alignas(16) PipeEvent aLine[8];
+    uint32_t lInLine = 0;
+    bool bOpenField = false; // the last event is a field of the row not yet ended
+    uint32_t lSlot = 0;      // the slot's index, or the next one's
+    uint32_t lBlock = 0;     // refills since the start
+    uint32_t lFields = 0;    // fields of the record so far, as its delivery numbers them
+
+    PipeSink(ReadThreads& pool, TextStream& stream)
+        : rt(pool), ws(stream), lSlots(pool.pipe.lSlots), lSlotFields(pool.pipe.lSlotFields),
+          lCarryBytes(pool.pipe.lCarryBytes), aSlot(pool.pipe.aSlot), hFile(pool.aWorker[0].hFile) {
+    }
+
+    uint16_t offsetOf(const uint8_t* lp) const { return static_cast<uint16_t>(lp - ws.lpBufStart); }
+    uint16_t atEnd() const { return tsAtEnd(ws) ? PIPE_AT_END : 0; }
+
+    // The next slot, for the block lInBlock, read at lPos (uwBytes).
+    void openSlot(uint32_t lInBlock, uint32_t lPos, uint16_t uwBytes) {
+        PipeSlot& slot = aSlot[lSlot];
+        if (!rtWaitOr(rt, slot.hEmpty))
+            throw PipeStop{};
+        slot.lBlock = lInBlock;
+        slot.lBlockPos = lPos;
+        slot.uwBlockBytes = uwBytes;
+        slot.lCarried = 0;
+        slot.cEnd = PIPE_GOES_ON;
+        lpSlot = &slot;
+        lpEvent = slot.lpEvents;
+        lpEventEnd = slot.lpEvents + lSlotFields;
+    }
+    // A full line of events into the slot.
+    [[gnu::always_inline]] void streamLine() {
+        auto* const lpTo = reinterpret_cast<__m128i*>(lpEvent);
+        const auto* const lpFrom = reinterpret_cast<const __m128i*>(aLine);
+        for (int i = 0; i < 4; ++i)
+            _mm_stream_si128(lpTo + i, _mm_load_si128(lpFrom + i));
+        lpEvent += 8;
+        lInLine = 0;
+    }
+    void publish(uint8_t cEnd) {
+        std::memcpy(lpEvent, aLine, lInLine * sizeof(PipeEvent));
+        lpEvent += lInLine;
+        lInLine = 0;
+        bOpenField = false;
+        _mm_sfence(); // the events streamed are seen before the slot is
+        lpSlot->lEvents = static_cast<uint32_t>(lpEvent - lpSlot->lpEvents);
+        lpSlot->cEnd = cEnd;
+        SetEvent(lpSlot->hFull);
+        lpSlot = nullptr;
+        lpEvent = lpEventEnd = nullptr;
+        lSlot = (lSlot + 1) % lSlots;
+    }
+    // The next event, with room for n in the slot being filled.
+    [[gnu::always_inline]] PipeEvent& next(uint32_t n) {
+        if (lpEventEnd - lpEvent < static_cast<ptrdiff_t>(n + lInLine)) [[unlikely]]
+            nextSlot();
+        if (lInLine == 8)
+            streamLine();
+        bOpenField = false;
+        return aLine[lInLine++];
+    }
+    // The last event made.
+    PipeEvent& last() { return aLine[lInLine - 1]; }
+    // A full slot goes to the host; the next one goes on in the same block.
+    [[gnu::noinline]] void nextSlot() {
+        uint32_t lPos = ws.lReadPos;
+        uint16_t uwBytes = ws.uwBytesRead;
+        if (lpSlot) {
+            lPos = lpSlot->lBlockPos;
+            uwBytes = lpSlot->uwBlockBytes;
+            publish(PIPE_GOES_ON);
+        }
+        openSlot(lBlock, lPos, uwBytes);
+    }
+    // Before the field its delivery can no longer number: where the host's
+    // stream stands should the host fail it.
+    [[gnu::always_inline]] void standFirst() {
+        if (++lFields == reading::MAX_FIELD_NUM + 1) [[unlikely]]
+            stand();
+    }
+    [[gnu::noinline]] void stand() {
+        PipeEvent& e = next(2);
+        static_assert(sizeof(reading::TokenState) == 4);
+        std::memcpy(&e.uwOff, &ws.tok, sizeof ws.tok);
+        e.uwNext = offsetOf(ws.lpCursor);
+        e.uwFlags = static_cast<uint16_t>(PIPE_STAND | atEnd());
+    }
+    [[gnu::always_inline]] void fieldSpan(const uint8_t* lpRaw, uint32_t lRaw, bool bUndouble,
+                                          const uint8_t* lpNext) {
+        standFirst();
+        PipeEvent& e = next(1);
+        e.uwOff = offsetOf(lpRaw);
+        e.uwLen = static_cast<uint16_t>(lRaw);
+        e.uwNext = offsetOf(lpNext);
+        // The quick path never meets the end of the file.
+        e.uwFlags = static_cast<uint16_t>(PIPE_FIELD | (bUndouble ? PIPE_UNDOUBLE : 0));
+        bOpenField = true;
+    }
+    void field(const char* lpText, uint32_t lLen) {
+        standFirst();
+        if (lpSlot && lpSlot->lCarried + lLen + 16 > lCarryBytes)
+            nextSlot();
+        PipeEvent& e = next(1);
+        std::memcpy(lpSlot->lpCarry + lpSlot->lCarried, lpText, lLen);
+        e.uwOff = static_cast<uint16_t>(lpSlot->lCarried);
+        e.uwLen = static_cast<uint16_t>(lLen);
+        e.uwNext = offsetOf(ws.lpCursor);
+        e.uwFlags = static_cast<uint16_t>(PIPE_FIELD | PIPE_CARRIED | atEnd());
+        lpSlot->lCarried += lLen;
+        bOpenField = true;
+    }
+    // A row's end, on the field that ended it where that is the last event,
+    // else an event of its own.
+    [[gnu::always_inline]] void rowEnded(uint16_t uwKind, uint32_t lNextPos) {
+        if (!bOpenField) [[unlikely]] {
+            PipeEvent& e = next(1);
+            e.uwOff = e.uwLen = 0;
+            e.uwFlags = 0;
+        }
+        PipeEvent& e = last();
+        e.uwNext = static_cast<uint16_t>(lNextPos - ws.lReadPos);
+        e.uwFlags = static_cast<uint16_t>((e.uwFlags & ~PIPE_AT_END) | uwKind | atEnd());
+        bOpenField = false;
+    }
+    // As the host's delivery: the reading stops after a record with data,
+    // and goes on past a row without.
+    [[gnu::always_inline]] bool rowEnd(uint32_t lNextPos) {
+        rowEnded(PIPE_ROW_DATA, lNextPos);
+        return false;
+    }
+    bool rowPassedOver(uint32_t lNextPos) {
+        rowEnded(PIPE_ROW_EMPTY, lNextPos);
+        lFields = 0;
+        return true;
+    }
+    void blanksDropped() {}
+
+    void fileEnded() {
+        PipeEvent& e = next(1);
+        e.uwOff = e.uwLen = 0;
+        e.uwNext = offsetOf(ws.lpCursor);
+        e.uwFlags = static_cast<uint16_t>(PIPE_FILE_END | atEnd());
+        lpSlot->tokEnd = ws.tok;
+        publish(PIPE_ENDED);
+    }
+    // The reading ends here for the reason cEnd, which the host finds after
+    // the events so far; in a slot of the block lInBlock when it needs one.
+    void end(uint8_t cEnd, uint32_t lInBlock) {
+        if (!lpSlot)
+            openSlot(lInBlock, 0, 0);
+        publish(cEnd);
+    }
+
+    // The refill that starts the next block, through the worker's own
+    // handle: the slot of the block before goes to the host, and a slot of
+    // the new block, with where the refill read, begins.
+    uint16_t refill(uint32_t* lpReadPos) {
+        const uint32_t lPos = tsBytePos(ws);
+        if (lpSlot)
+            publish(PIPE_GOES_ON);
+        if (rtStopping(rt))
+            throw PipeStop{};
+        if (rtFaultArranged()) {
+            end(PIPE_STOPPED, lBlock + 1);
+            throw PipeStop{};
+        }
+        const uint32_t lLeft = ws.lFileSize > lPos ? ws.lFileSize - lPos : 0;
+        const auto uwWanted = static_cast<uint16_t>(std::min(lLeft, TS_BUFSIZE));
+        if (uwWanted != 0 && !rtReadAt(hFile, lPos, ws.buffer, uwWanted)) {
+            end(PIPE_READ_FAILED, lBlock + 1);
+            throw PipeStop{};
+        }
+        ++lBlock;
+        openSlot(lBlock, lPos, uwWanted);
+        *lpReadPos = lPos;
+        return uwWanted;
+    }
+};
+
+uint16_t pipeReadBlock(TextStream& s, uint32_t* lpReadPos) {
+    return static_cast<PipeSink*>(s.hFsFile)->refill(lpReadPos);
+}
+void noMove(TextStream&) {}
+void noSeek(TextStream&, uint32_t) {}
+// The worker's stream only reads on, through the sink's refill.
+const StreamIo kPipeIo = {pipeReadBlock, noMove, noSeek};
+
+// The worker's job: record after record until the end of the file, a
+// stop, or a field it cannot carry.
+void pipeJob(ReadThreads& rt, uint32_t) {
+    PipeRing& p = rt.pipe;
+    TextStream& ws = *rt.aWorker[0].lpStream;
+    reading::FieldStore store{};
+    store.buf = p.fieldBuf;
+    store.checkGrown = neverGrown;
+    store.refuseGrowth = refuseGrowth;
+    reading::Reader r{ws, store, rt.bComma};
+    PipeSink sink(rt, ws);
+    ws.hFsFile = &sink;
+    try {
+        try {
+            for (;;) {
+                sink.lFields = 0;
+                if (reading::readRows(r, sink) == END_OF_FILE) {
+                    sink.fileEnded();
+                    break;
+                }
+                if (rtStopping(rt))
+                    break;
+            }
+        } catch (const PipeWouldGrow&) {
+            sink.end(PIPE_WOULD_GROW, sink.lBlock);
+        }
+    } catch (const PipeStop&) {
+    }
+    ws.hFsFile = nullptr;
+    SetEvent(p.hEnded);
+}
+
+// ---- The host's side ------------------------------------------------------
+
+// How far ahead of the field it hands over the host fetches the events.
+constexpr uint32_t PREFETCH_EVENTS = 24;
+
+// The tokenizer's memory after the last event the host took.
+reading::TokenState tokenizerAfter(const ReadThreads& rt, uint16_t uwFlags) {
+    reading::TokenState tok;
+    tok.reset();
+    if (uwFlags & PIPE_FILE_END)
+        tok = rt.pipe.aSlot[rt.pipe.host.lSlot].tokEnd;
+    else if (uwFlags & (PIPE_ROW_DATA | PIPE_ROW_EMPTY))
+        tok.recordEnded();
+    else
+        tok.fieldEnded(rt.bComma ? reading::COMMA : reading::TAB);
+    return tok;
+}
+
+// The worker stops, and the host's stream, which holds the block of the
+// last event taken, stands after that event as one thread stands there (or
+// at lPos with tok, when given); nothing moves when no event was taken.
+void takeOver(FaeContext& ctx, const reading::TokenState* lpTok = nullptr, uint32_t lPos = 0,
+              bool bAtEnd = false) {
+    ReadThreads& rt = *ctx.lpThreads;
+    PipeRing& p = rt.pipe;
+    rtStop(rt);
+    p.bRunning = false;
+    TextStream& s = ctx.stream;
+    if (lpTok) {
+        tsTakeBlock(s, s.lReadPos, s.buffer, s.uwBytesRead, lPos, bAtEnd, *lpTok);
+        return;
+    }
+    const uint16_t f = p.host.uwLastFlags;
+    if (f != 0)
+        tsTakeBlock(s, s.lReadPos, s.buffer, s.uwBytesRead, p.host.lPos, (f & PIPE_AT_END) != 0,
+                    tokenizerAfter(rt, f));
+}
+
+// Whether the worker's reading of the block that starts at a refill stands
+// for the host's: it does when the file is as it was when the pipe
+// started (no fault arranged since). The last error stays as it was.
+bool fileAsItWas(FaeContext& ctx) {
+    const KeepLastError keep;
+    FsStamp now;
+    return !rtFaultArranged() &&
+           fsgetstamp(static_cast<MemHandle>(ctx.stream.hFsFile), &now) == 0 &&
+           now == ctx.lpThreads->pipe.stamp;
+}
+
+// A field's text into the host's field buffer as the quick path or the
+// general rules put it there; its length. Spans lie in the host's stream's
+// buffer.
+[[gnu::always_inline]] inline uint32_t storeField(FaeContext& ctx, const PipeSlot& slot,
+                                                  uint32_t lCarryBytes, const PipeEvent& e) {
+    reading::FieldStore& f = ctx.field;
+    const TextStream& s = ctx.stream;
+    if (e.uwFlags & PIPE_UNDOUBLE)
+        return storeUndoubled(f.buf, f.tail, s.buffer + e.uwOff, e.uwLen);
+    const uint8_t* lpSrc;
+    const uint8_t* lpLimit;
+    if (e.uwFlags & PIPE_CARRIED) {
+        lpSrc = slot.lpCarry + e.uwOff;
+        lpLimit = slot.lpCarry + lCarryBytes;
+    } else {
+        lpSrc = s.buffer + e.uwOff;
+        lpLimit = s.buffer + TS_BUFSIZE;
+    }
+    uint32_t dirty = f.tail.lDirty;
+    storeText(f.buf.lpData, dirty, f.buf.lCapacity, lpSrc, e.uwLen, lpLimit);
+    f.tail.lDirty = dirty;
+    return e.uwLen;
+}
+
+// The ring as a pipe starts: every slot free, nothing filled.
+void resetRing(PipeRing& p) {
+    for (uint32_t i = 0; i < p.lSlots; ++i) {
+        ResetEvent(p.aSlot[i].hFull);
+        SetEvent(p.aSlot[i].hEmpty);
+    }
+    ResetEvent(p.hEnded);
+}
+
+// Starts the worker from where the host's stream stands; false when it
+// cannot run.
+bool startPipe(FaeContext& ctx) {
+    ReadThreads& rt = *ctx.lpThreads;
+    PipeRing& p = rt.pipe;
+    TextStream& s = ctx.stream;
+    if (rtReady(rt, 1) == 0)
+        return false;
+    const KeepLastError keep;
+    if (fsgetstamp(static_cast<MemHandle>(s.hFsFile), &p.stamp) != 0)
+        return false;
+    resetRing(p);
+    TextStream& ws = *rt.aWorker[0].lpStream;
+    tsInit(ws, &kPipeIo);
+    tsCopyReadState(ws, s);
+    ws.lOpenState = TS_OPEN_READ;
+    gbclear(&p.fieldBuf);
+    PipeHost& h = p.host;
+    h.lSlot = 0;
+    h.lEvent = 0;
+    h.bHolds = false;
+    h.lBlock = 0;
+    h.lPos = tsBytePos(s);
+    h.uwLastFlags = 0;
+    h.bStand = false;
+    h.lAheadSlot = PIPE_NO_SLOT;
+    rtRun(rt, pipeJob, 1);
+    p.bRunning = true;
+    return true;
+}
+
+// One thread reads the record, or the rest of it.
+int16_t readOnOneThread(FaeContext& ctx, Delivery& delivery, bool bInRow, uint32_t rowText,
+                        uint32_t* lpPos) {
+    reading::Reader r = readerOf(ctx);
+    const int16_t status =
+        bInRow ? reading::readRowsOn(r, delivery, rowText != 0) : reading::readRows(r, delivery);
+    *lpPos = tsBytePos(ctx.stream);
+    return status;
+}
+
+// Waits until the slot is filled. Where the host has caught up with the
+// worker it sleeps until half the ring is filled (or the reading ends), so
+// that it wakes once for many slots. The last error stays as it was.
+void waitFilled(PipeRing& p, PipeHost& h) {
+    if (h.lAheadSlot == h.lSlot) {
+        h.lAheadSlot = PIPE_NO_SLOT; // its filling was waited for already
+        return;
+    }
+    const KeepLastError keep;
+    const HANDLE hFull = p.aSlot[h.lSlot].hFull;
+    if (WaitForSingleObject(hFull, 0) == WAIT_OBJECT_0)
+        return;
+    const uint32_t lAhead = (h.lSlot + p.lSlots / 2) % p.lSlots;
+    const HANDLE ah[2] = {p.aSlot[lAhead].hFull, p.hEnded};
+    if (lAhead != h.lSlot && WaitForMultipleObjects(2, ah, FALSE, INFINITE) == WAIT_OBJECT_0)
+        h.lAheadSlot = lAhead;
+    WaitForSingleObject(hFull, INFINITE);
+}
+
+} // namespace
+
+bool pipeMayRead(const FaeContext& ctx) {
+    const ReadThreads* rt = ctx.lpThreads;
+    if (!rt)
+        return false;
+    if (rt->pipe.bRunning)
+        return true;
+    const TextStream& s = ctx.stream;
+    // A stream whose last refill failed holds no bytes it could read on in.
+    return !rt->pipe.bOff && rt->lBusy == 0 && s.hFsFile && s.lOpenState == TS_OPEN_READ &&
+           s.lFileSize == rt->lFileSize && !tsReadsLentBytes(s) && !tsAtEnd(s) &&
+           (!s.lpRefill || s.uwBytesRead != 0) && ctx.field.buf.lpData &&
+           ctx.field.buf.lCapacity == rt->pipe.fieldBuf.lCapacity &&
+           s.lFileSize - std::min(s.lFileSize, tsBytePos(s)) >= rt->sizes.lMinFileBytes / 2 &&
+           !rtFaultArranged();
+}
+
+bool pipeRunning(const FaeContext& ctx) {
+    return ctx.lpThreads && ctx.lpThreads->pipe.bRunning;
+}
+
+void pipeHandBack(FaeContext& ctx) {
+    if (pipeRunning(ctx))
+        takeOver(ctx);
+}
+
+int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
+    ReadThreads& rt = *ctx.lpThreads;
+    PipeRing& p = rt.pipe;
+    if (!p.bRunning && !startPipe(ctx))
+        return readOnOneThread(ctx, delivery, false, 0, lpPos);
+    PipeHost& h = p.host;
+    h.bStand = false;
+    TextStream& s = ctx.stream;
+    reading::FieldStore& store = ctx.field;
+    const RecordRequest& req = delivery.req;
+    uint32_t lFieldNum = delivery.lFieldNum; // the delivery's, kept here
+    uint32_t rowText = 0;                    // nonzero when a field of the row so far holds text
+    bool bInRow = false;                     // a field of the row has been taken
+    for (;;) {
+        PipeSlot& slot = p.aSlot[h.lSlot];
+        if (!h.bHolds) {
+            waitFilled(p, h);
+            h.bHolds = true;
+            h.lEvent = 0;
+            bool bOneThread = false;
+            if (slot.lBlock != h.lBlock && slot.lEvents != 0) {
+                // The slot's events lie in the next block: one thread
+                // refills its stream here, in the field that crosses into
+                // the block. The host's stream makes that refill, the same
+                // read with the same checks, where the worker's read
+                // stands for it.
+                if (!fileAsItWas(ctx)) {
+                    p.bOff = true;
+                    bOneThread = true;
+                } else {
+                    const reading::TokenState tok =
+                        h.uwLastFlags ? tokenizerAfter(rt, h.uwLastFlags) : s.tok;
+                    try {
+                        tsRefillAt(s, slot.lBlockPos, tok);
+                    } catch (...) {
+                        // The refill failed the call: the host's stream
+                        // stands as one thread's does then.
+                        rtStop(rt);
+                        p.bRunning = false;
+                        p.bOff = true;
+                        throw;
+                    }
+                    h.lBlock = slot.lBlock;
+                }
+            } else if (slot.lBlock != h.lBlock && slot.cEnd == PIPE_GOES_ON) {
+                // A later block without a field of its own: a field that
+                // spans blocks, which one thread cuts.
+                bOneThread = true;
+            }
+            if (bOneThread) {
+                takeOver(ctx);
+                delivery.lFieldNum = lFieldNum;
+                return readOnOneThread(ctx, delivery, bInRow, rowText, lpPos);
+            }
+        }
+        // The slot's events, all in the block the host's stream holds.
+        const PipeEvent* e = slot.lpEvents + h.lEvent;
+        const PipeEvent* const end = slot.lpEvents + slot.lEvents;
+        const uint8_t* const lpBuf = s.buffer;
+        char* const lpText = store.buf.lpData;
+        const uint32_t lCapacity = store.buf.lCapacity;
+        uint16_t uwFlags = 0;
+        try {
+            for (; e != end; ++e) {
+                // The worker wrote the events on its own core: they are
+                // fetched ahead of their use (a prefetch does not fault,
+                // so events past the slot's do no harm).
+                _mm_prefetch(reinterpret_cast<const char*>(e + PREFETCH_EVENTS), _MM_HINT_T0);
+                uwFlags = e->uwFlags;
+                if (uwFlags & (PIPE_STAND | PIPE_UNDOUBLE | PIPE_CARRIED | PIPE_ROW_EMPTY |
+                               PIPE_FILE_END)) [[unlikely]] {
+                    if (uwFlags & PIPE_STAND) {
+                        h.stand = *e;
+                        h.bStand = true;
+                        continue;
+                    }
+                    if (uwFlags & PIPE_FIELD) {
+                        uint32_t lLen = e->uwLen;
+                        if (uwFlags & PIPE_UNDOUBLE) {
+                            lLen = storeUndoubled(store.buf, store.tail, lpBuf + e->uwOff, lLen);
+                        } else {
+                            uint32_t dirty = store.tail.lDirty;
+                            storeText(lpText, dirty, lCapacity, slot.lpCarry + e->uwOff, lLen,
+                                      slot.lpCarry + p.lCarryBytes);
+                            store.tail.lDirty = dirty;
+                        }
+                        rowText |= lLen;
+                        bInRow = true;
+                        if (++lFieldNum > reading::MAX_FIELD_NUM)
+                            failTooManyFields(s.hFsFile);
+                        if (lLen != 0)
+                            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+                    }
+                    if (uwFlags & PIPE_ROW_DATA)
+                        break;
+                    if (uwFlags & PIPE_ROW_EMPTY) {
+                        lFieldNum = 0;
+                        rowText = 0;
+                        bInRow = false;
+                    }
+                    if (uwFlags & PIPE_FILE_END)
+                        break;
+                    continue;
+                }
+                // A span of the block, in a row that goes on or ends with
+                // data.
+                const uint32_t lLen = e->uwLen;
+                uint32_t dirty = store.tail.lDirty;
+                storeText(lpText, dirty, lCapacity, lpBuf + e->uwOff, lLen, lpBuf + TS_BUFSIZE);
+                store.tail.lDirty = dirty;
+                rowText |= lLen;
+                bInRow = true;
+                if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
+                    failTooManyFields(s.hFsFile);
+                if (lLen != 0)
+                    deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+                if (uwFlags & PIPE_ROW_DATA)
+                    break;
+            }
+        } catch (...) {
+            // The host failed a field: its stream stands where one thread's
+            // stands then.
+            h.lEvent = static_cast<uint32_t>(e + 1 - slot.lpEvents);
+            h.lPos = s.lReadPos + e->uwNext;
+            h.uwLastFlags = e->uwFlags;
+            delivery.lFieldNum = lFieldNum;
+            if (h.bStand) {
+                reading::TokenState tok;
+                std::memcpy(static_cast<void*>(&tok), &h.stand.uwOff, sizeof tok);
+                takeOver(ctx, &tok, s.lReadPos + h.stand.uwNext,
+                         (h.stand.uwFlags & PIPE_AT_END) != 0);
+            } else {
+                takeOver(ctx);
+            }
+            throw;
+        }
+        if (e != end) {
+            // A record with data, or the end of the file.
+            h.lEvent = static_cast<uint32_t>(e + 1 - slot.lpEvents);
+            h.lPos = s.lReadPos + e->uwNext;
+            h.uwLastFlags = uwFlags;
+            delivery.lFieldNum = lFieldNum;
+            if (uwFlags & PIPE_ROW_DATA) {
+                *lpPos = h.lPos;
+                return END_OF_RECORD;
+            }
+            takeOver(ctx);
+            *lpPos = tsBytePos(s);
+            return END_OF_FILE;
+        }
+        // The slot is done with; the last event taken (a stand is always
+        // followed by its field) tells where the host stands.
+        if (slot.lEvents != h.lEvent) {
+            const PipeEvent* last = end - 1;
+            if (last->uwFlags & PIPE_STAND)
+                --last;
+            if (last >= slot.lpEvents + h.lEvent) {
+                h.lPos = s.lReadPos + last->uwNext;
+                h.uwLastFlags = last->uwFlags;
+            }
+            h.lEvent = slot.lEvents;
+        }
+        if (slot.cEnd != PIPE_GOES_ON) {
+            if (slot.cEnd == PIPE_READ_FAILED)
+                p.bOff = true;
+            takeOver(ctx);
+            delivery.lFieldNum = lFieldNum;
+            return readOnOneThread(ctx, delivery, bInRow, rowText, lpPos);
+        }
+        const KeepLastError keep;
+        SetEvent(slot.hEmpty);
+        h.bHolds = false;
+        h.lSlot = (h.lSlot + 1) % p.lSlots;
+    }
+}
