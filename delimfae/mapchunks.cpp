@@ -9,6 +9,7 @@
 #include "delimfae/rowstats.h"
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 
@@ -17,6 +18,8 @@ namespace {
 constexpr uint8_t PARITY_UNKNOWN = 2;
 constexpr uint32_t NO_ROW_START = UINT32_MAX;
 constexpr uint16_t LONG_DELTA = 0xFFFF;
+// Looks at the chain's parity before sleeping on it (about 50 us).
+constexpr uint32_t PARITY_SPINS = 2000;
 // A worker's scan that runs this many chunks past its chunk's end (a row
 // that long) is left to the host's thread.
 constexpr uint32_t MOST_CHUNKS_PAST = 4;
@@ -190,6 +193,26 @@ reading::TokenState tokenizerAt(uint32_t lPos) {
     return tok;
 }
 
+// The quote parity after chunk c, which another worker works out at about
+// the same time: looked for a while before the worker sleeps on its event
+// (each chunk waits for the one before, and a chain of wake-ups would hold
+// up every round of chunks). PARITY_UNKNOWN on a stop.
+uint8_t parityAfter(ReadThreads& rt, uint32_t c) {
+    MapRing& m = rt.map;
+    const uint32_t lEntry = c % (2 * m.lSlots);
+    const uint32_t lWanted = (c + 1) * 4;
+    for (uint32_t spins = 0;; ++spins) {
+        const uint32_t v = m.alParity[lEntry].load(std::memory_order_acquire);
+        if ((v & ~3u) == lWanted)
+            return static_cast<uint8_t>(v & 3);
+        if (spins < PARITY_SPINS) {
+            _mm_pause();
+        } else if (!rtWaitOr(rt, m.ahParity[lEntry])) {
+            return PARITY_UNKNOWN;
+        }
+    }
+}
+
 // A worker's chunk c: read, its quote parity passed on, its rows scanned.
 void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c) {
     MapRing& m = rt.map;
@@ -212,20 +235,14 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c) {
 
     // The parity chain: the quote parity after the chunk before, and after
     // this one for the chunk after.
-    const uint32_t lEntries = 2 * m.lSlots;
-    uint8_t entry = 0;
-    if (c > 0) {
-        if (!rtWaitOr(rt, m.ahParity[(c - 1) % lEntries]))
-            entry = PARITY_UNKNOWN;
-        else
-            entry = m.abParity[(c - 1) % lEntries];
-    }
+    const uint8_t entry = c > 0 ? parityAfter(rt, c - 1) : 0;
     const uint8_t exit =
         !bRead || entry == PARITY_UNKNOWN
             ? PARITY_UNKNOWN
             : static_cast<uint8_t>(entry ^ quoteParity(slot.lpBytes + lBack, lEnd - lStart));
-    m.abParity[c % lEntries] = exit;
-    SetEvent(m.ahParity[c % lEntries]);
+    const uint32_t lEntry = c % (2 * m.lSlots);
+    m.alParity[lEntry].store((c + 1) * 4 + exit, std::memory_order_release);
+    SetEvent(m.ahParity[lEntry]);
     if (!bRead) {
         slot.cState = MAP_FAILED;
         return;
@@ -362,7 +379,8 @@ uint32_t readOnHost(FaeContext& ctx, RowStats& rows, uint32_t lStopAt, bool& bEo
 // guesses after it take, so that lTrue is outside quotes.
 void correctParity(MapRing& m, const MapSlot& slot, uint32_t c, uint32_t lChunkEnd,
                    uint32_t lTrue) {
-    const uint8_t exit = m.abParity[c % (2 * m.lSlots)];
+    const uint32_t v = m.alParity[c % (2 * m.lSlots)].load(std::memory_order_acquire);
+    const uint8_t exit = (v & ~3u) == (c + 1) * 4 ? static_cast<uint8_t>(v & 3) : PARITY_UNKNOWN;
     if (exit == PARITY_UNKNOWN || slot.cState == MAP_FAILED || lTrue < lChunkEnd ||
         lTrue - slot.lBufPos > slot.lBufBytes)
         return;

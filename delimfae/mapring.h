@@ -55,8 +55,9 @@ struct MapRing {
     // read again (a stray quote): the parity of later guesses is flipped.
     std::atomic<uint32_t> lParityFix;
     // The quote parity after chunk c (every quote counted), in entry c of
-    // 2 * lSlots, set with its event once known; 2 when it is not known.
-    uint8_t* abParity;
+    // 2 * lSlots: (c + 1) * 4 + the parity, 2 when it is not known; set,
+    // then its event, once known.
+    std::atomic<uint32_t>* alParity;
     HANDLE* ahParity; // auto-reset
     MapSlot* aSlot;
 };

@@ -59,7 +59,7 @@ bool layOut(const reading::ThreadSizes& z, uint32_t lWorkers, Layout& l) {
     };
     l.lStreams = take(uint64_t{sizeof(TextStream)} * lWorkers);
     l.lMapSlots = take(sizeof(MapSlot) * lMapSlots);
-    l.lMapParity = take(2 * lMapSlots);
+    l.lMapParity = take(sizeof(std::atomic<uint32_t>) * 2 * lMapSlots);
     l.lMapEvents = take(sizeof(HANDLE) * 2 * lMapSlots);
     l.lMapBytes = take(lMapSlots * (mapSlotBytes(z) + uint64_t{deltaRoom(z)} * 2 + 2 * ALIGN));
     l.lPipeSlots = take(sizeof(PipeSlot) * uint64_t{z.lSlots});
@@ -80,7 +80,9 @@ void placeRings(ReadThreads& rt, uint8_t* base, const Layout& l) {
     m.lTail = z.lChunkTail;
     m.lDeltaRoom = deltaRoom(z);
     m.aSlot = reinterpret_cast<MapSlot*>(base + l.lMapSlots);
-    m.abParity = base + l.lMapParity;
+    m.alParity = reinterpret_cast<std::atomic<uint32_t>*>(base + l.lMapParity);
+    for (uint32_t i = 0; i < 2 * m.lSlots; ++i)
+        new (m.alParity + i) std::atomic<uint32_t>(0);
     m.ahParity = reinterpret_cast<HANDLE*>(base + l.lMapEvents);
     uint8_t* bytes = base + l.lMapBytes;
     for (uint32_t i = 0; i < m.lSlots; ++i) {
@@ -212,6 +214,10 @@ uint64_t sizeByName(const char* lpszFile) {
 }
 
 constexpr const char* THREADS_VARIABLE = "SEPATEXT_THREADS";
+// Workers unless SEPATEXT_THREADS asks for more: past eight the field map's
+// chunks wait on the memory their reads go through rather than on
+// processors (measured on 15), and each worker costs its memory.
+constexpr uint32_t MOST_WORKERS_UNASKED = 8;
 constexpr uint64_t FILE_LIMIT = 0xFFFFFFFFull; // larger files are refused at the open
 
 } // namespace
@@ -229,10 +235,10 @@ uint32_t rtPlan(const TextStream& s, const char* lpszFile) {
     if (!lpszFile || reading::generalRulesOnly() || tsHasLeadBytes(s) || rtFaultArranged())
         return 0;
     const KeepLastError keep;
-    uint32_t lMost = RT_MAX_WORKERS;
+    uint32_t lMost = MOST_WORKERS_UNASKED;
     uint32_t lSet = 0;
     if (platformEnvironmentNumber(THREADS_VARIABLE, &lSet))
-        lMost = std::min(lMost, lSet);
+        lMost = std::min(RT_MAX_WORKERS, lSet);
     if (lMost <= 1)
         return 0;
     if (z.lForcedWorkers != 0)
@@ -269,7 +275,11 @@ void rtCreate(FaeContext& ctx, uint32_t lWorkers) {
         return;
     }
     uint8_t* base = raw + (ALIGN - reinterpret_cast<uintptr_t>(raw) % ALIGN) % ALIGN;
-    std::memset(base, 0, l.lTotal);
+    // Only the records are cleared: the rings' bytes are written before
+    // they are read, and pages no pass uses are never touched.
+    std::memset(base, 0, l.lStreams);
+    std::memset(base + l.lMapSlots, 0, l.lMapBytes - l.lMapSlots);
+    std::memset(base + l.lPipeSlots, 0, l.lPipeEvents - l.lPipeSlots);
     auto* rt = new (base) ReadThreads{};
     rt->hSelf = h;
     rt->sizes = z;
