@@ -34,3 +34,26 @@ struct CoreResult {
 // (bWholeRows false) or a whole-row sink; the rows text only with the
 // field sink.
 CoreResult readCore(const std::string& bytes, bool bComma, bool bWholeRows);
+
+// The same with a span sink, whose texts are stored from the spans (and
+// the general rules' texts) into a field store of its own after each
+// call, as the pipelined record pass stores them.
+CoreResult readCoreSpans(const std::string& bytes, bool bComma);
+
+// Every field boundary inside a row, where a reading can be taken over:
+// the offset after the field and whether the row's fields so far held
+// text. bytes fit one stream buffer.
+struct FieldBoundary {
+    uint32_t lPos;
+    bool bRowHasText;
+};
+std::vector<FieldBoundary> fieldBoundaries(const std::string& bytes, bool bComma);
+
+// Reads bytes with the field sink up to the boundary b, then takes the
+// reading over there in a stream of its own (tsTakeBlock, readRowsOn), as
+// a reading taken over by another thread goes on; the rows of both parts.
+CoreResult readCoreTakenOver(const std::string& bytes, bool bComma, const FieldBoundary& b);
+
+// Whole rows, the first nLent bytes read where they stand (tsLendBytes)
+// and the rest refilled from the file.
+CoreResult readCoreLent(const std::string& bytes, bool bComma, uint32_t nLent);

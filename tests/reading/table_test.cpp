@@ -64,6 +64,11 @@ std::pair<size_t, size_t> checkAllPaths(const std::string& bytes, bool bComma, c
         EXPECT_EQ(rows.nPassed, e.nPassed);
         EXPECT_EQ(rows.nBlanks, e.nBlanks);
         EXPECT_EQ(rows.nMaxFields, fields.nMaxFields);
+        const CoreResult spans = readCoreSpans(bytes, bComma);
+        EXPECT_EQ(spans.rows, e.rows);
+        EXPECT_EQ(spans.rowEnds, rowEnds);
+        EXPECT_EQ(spans.nPassed, e.nPassed);
+        EXPECT_EQ(spans.nBlanks, e.nBlanks);
     }
     std::pair<size_t, size_t> cuts{0, 0};
     for (const bool bSse2 : {true, false}) {
@@ -77,6 +82,14 @@ std::pair<size_t, size_t> checkAllPaths(const std::string& bytes, bool bComma, c
         EXPECT_EQ(fields.nPassed, e.nPassed);
         EXPECT_EQ(fields.nBlanks, e.nBlanks);
         EXPECT_TRUE(fields.bTextsTerminated);
+        clearQuickCuts();
+        const CoreResult spans = readCoreSpans(bytes, bComma);
+        EXPECT_EQ(cutsWithin(nStart, nEnd), cuts.first) << "spans are cut as stored texts are";
+        EXPECT_EQ(spans.rows, e.rows);
+        EXPECT_EQ(spans.rowEnds, rowEnds);
+        EXPECT_EQ(spans.nPassed, e.nPassed);
+        EXPECT_EQ(spans.nBlanks, e.nBlanks);
+        EXPECT_TRUE(spans.bTextsTerminated);
         clearQuickCuts();
         const CoreResult rows = readCore(bytes, bComma, true);
         cuts.second = cutsWithin(nStart, nEnd);
@@ -115,6 +128,51 @@ TEST(CoreTable, EveryCaseAtEveryWindowOffsetReachesTheQuickPath) {
                     << "the record pass took all of the case by the general rules";
                 EXPECT_GT(rowCuts, 0u) << "the field map took all of the case by the general rules";
             }
+        }
+    }
+}
+
+// A reading taken over at any field end inside a row (a stream of its own
+// takes the block and the place, tsTakeBlock, and the row loop goes on in
+// the row, readRowsOn) gives the rows one reading gives; on both paths.
+TEST(CoreTable, EveryCaseTakenOverAtEveryFieldEnd) {
+    size_t nTakenOver = 0;
+    for (const bool bGeneral : {true, false}) {
+        Path path(bGeneral, false);
+        for (const ReadCase& c : readCases()) {
+            for (const unsigned k : {0u, 7u, 31u}) {
+                const PlacedCase p = placeCase(c, k);
+                const CoreResult whole = readCore(p.bytes, c.bComma, false);
+                for (const FieldBoundary& b : fieldBoundaries(p.bytes, c.bComma)) {
+                    SCOPED_TRACE(c.name + ", at offset " + std::to_string(k) + ", taken over at " +
+                                 std::to_string(b.lPos) + (bGeneral ? ", general rules" : ""));
+                    const CoreResult taken = readCoreTakenOver(p.bytes, c.bComma, b);
+                    ++nTakenOver;
+                    EXPECT_EQ(taken.rows, p.rows);
+                    EXPECT_EQ(taken.rowEnds, whole.rowEnds);
+                    EXPECT_EQ(taken.nPassed, whole.nPassed);
+                    EXPECT_EQ(taken.nBlanks, whole.nBlanks);
+                }
+            }
+        }
+    }
+    EXPECT_GT(nTakenOver, 0u) << "no reading was taken over";
+}
+
+// Whole rows read from bytes lent to the stream (the field map's chunks)
+// and then refilled from the file, the lent part ending anywhere.
+TEST(CoreTable, EveryCaseReadFromLentBytesEndingAnywhere) {
+    for (const ReadCase& c : readCases()) {
+        const PlacedCase p = placeCase(c, 5);
+        const CoreResult whole = readCore(p.bytes, c.bComma, true);
+        for (uint32_t n = TS_REFILL_MARGIN; n <= p.bytes.size(); ++n) {
+            SCOPED_TRACE(c.name + ", " + std::to_string(n) + " bytes lent");
+            const CoreResult lent = readCoreLent(p.bytes, c.bComma, n);
+            EXPECT_EQ(lent.rows.size(), whole.rows.size());
+            EXPECT_EQ(lent.rowEnds, whole.rowEnds);
+            EXPECT_EQ(lent.nPassed, whole.nPassed);
+            EXPECT_EQ(lent.nBlanks, whole.nBlanks);
+            EXPECT_EQ(lent.nMaxFields, whole.nMaxFields);
         }
     }
 }
