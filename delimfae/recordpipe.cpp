@@ -319,30 +319,6 @@ bool fileAsItWas(FaeContext& ctx) {
            now == ctx.lpThreads->pipe.stamp;
 }
 
-// A field's text into the host's field buffer as the quick path or the
-// general rules put it there; its length. Spans lie in the host's stream's
-// buffer.
-[[gnu::always_inline]] inline uint32_t storeField(FaeContext& ctx, const PipeSlot& slot,
-                                                  uint32_t lCarryBytes, const PipeEvent& e) {
-    reading::FieldStore& f = ctx.field;
-    const TextStream& s = ctx.stream;
-    if (e.uwFlags & PIPE_UNDOUBLE)
-        return storeUndoubled(f.buf, f.tail, s.buffer + e.uwOff, e.uwLen);
-    const uint8_t* lpSrc;
-    const uint8_t* lpLimit;
-    if (e.uwFlags & PIPE_CARRIED) {
-        lpSrc = slot.lpCarry + e.uwOff;
-        lpLimit = slot.lpCarry + lCarryBytes;
-    } else {
-        lpSrc = s.buffer + e.uwOff;
-        lpLimit = s.buffer + TS_BUFSIZE;
-    }
-    uint32_t dirty = f.tail.lDirty;
-    storeText(f.buf.lpData, dirty, f.buf.lCapacity, lpSrc, e.uwLen, lpLimit);
-    f.tail.lDirty = dirty;
-    return e.uwLen;
-}
-
 // The ring as a pipe starts: every slot free, nothing filled.
 void resetRing(PipeRing& p) {
     for (uint32_t i = 0; i < p.lSlots; ++i) {

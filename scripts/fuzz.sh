@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (build/fuzz: clang with libFuzzer, sanitizers
 # on) and runs each one on a copy of its checked-in corpus for a bounded
-# time, all four at once; fails on any finding (a crash, a leak, a broken
+# time, all five at once; fails on any finding (a crash, a leak, a broken
 # rule, a timeout), among them any input of the corpus that fails again.
 # SEPATEXT_FUZZ_SECONDS sets each target's time (30). What a run found is
 # kept in build/fuzz/run/TARGET/findings, its log beside it.
@@ -18,7 +18,7 @@ if [ ! -f "$bdir/CMakeCache.txt" ]; then
 fi
 cmake --build "$bdir" -j "$jobs" --target fuzz_targets
 
-targets=(recognize read map write)
+targets=(recognize read map write threads)
 pids=()
 for t in "${targets[@]}"; do
     work=$bdir/run/$t

@@ -52,3 +52,6 @@ bool fileExists(const char* lpszName);
 // compare what comes back.
 extern "C" void forceGeneralReadingRules(bool bForce);
 extern "C" void forceSse2Scanner(bool bForce);
+// The reading threads forced with tiny chunks and slots (2 or more
+// workers), or the module's own sizes again (0).
+extern "C" void forceReadingThreads(uint32_t lWorkers);
