@@ -5,23 +5,24 @@
 // host's stream stood, with the same refills of the same 32000-byte
 // blocks, through the reading core's row loop and a span sink that stops
 // after each record as the host's delivery does, so that it cuts every
-// field exactly as the host's stream would. It puts each block and each
-// field into a ring: a field the quick path cut as its span of the block,
-// one the general rules cut with its text. The host's thread only copies
+// field exactly as the host's stream would. It puts each field into a ring
+// of slots: a field the quick path cut as its span of its block, one the
+// general rules cut with its text carried along. The host's thread copies
 // each text into the field buffer, fills the FieldValue and calls the host
 // back, keeping the record count, the progress and the record index as one
 // thread does.
 //
-// Where one thread would read the file (the refill that starts the next
-// block), the host's thread makes sure that the worker's read stands for
-// it: the read succeeded and the file is the one it was (size and last
-// write time) when the pipe started. Otherwise, and at any retrieval other
-// than reading on, a field that would grow the field buffer, a field the
-// host fails, the end of the file, a platform fault arranged and the
-// file's close, the worker stops and the host's stream takes up the block
-// and the place where the delivered fields leave it, as one thread would
-// have it there, and one thread goes on: the refill that one thread makes
-// there is the host's own, with its report.
+// The host's stream makes every refill one thread makes, where it makes
+// it (the field that crosses into the next block): the same read through
+// the same checks, so that a read that fails is the host's own, with the
+// report one thread makes; its bytes hold the spans of the worker's fields
+// in the block, taken only while the file is as it was when the pipe
+// started (its size and last write time). Otherwise, and at any retrieval
+// other than reading on, a field that would grow the field buffer or that
+// spans blocks, a field the host fails, the end of the file, a platform
+// fault arranged and the file's close, the worker stops and the host's
+// stream stands where the fields delivered leave it, as one thread's
+// stands there, and one thread goes on.
 #pragma once
 
 #include <cstdint>

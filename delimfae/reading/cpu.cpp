@@ -21,6 +21,8 @@ uint32_t readXcr0() {
     return lo;
 }
 
+} // namespace
+
 bool detectAvx2() {
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d))
@@ -36,10 +38,7 @@ bool detectAvx2() {
     return (b7 & bit_AVX2) != 0 && (b7 & bit_BMI) != 0;
 }
 
-} // namespace
-
 // Decided when the module is loaded.
 const bool g_bAvx2Available = detectAvx2();
-[[maybe_unused]] const bool g_bAvx2Noted = (g_switches.bAvx2Available = g_bAvx2Available, true);
 
 } // namespace reading

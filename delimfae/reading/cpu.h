@@ -8,6 +8,8 @@ namespace reading {
 // The processor has AVX2 (with POPCNT, BMI1 and PCLMULQDQ) and the system
 // saves the AVX registers; worked out once, when the module is loaded.
 extern const bool g_bAvx2Available;
+// The same, worked out when asked.
+bool detectAvx2();
 
 // True when the row loop measures whole rows with AVX2 (rowloop.h): where
 // it is available and the scanner is not held to SSE2.
