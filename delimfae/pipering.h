@@ -10,9 +10,20 @@
 
 #include <cstdint>
 
-// The worker's reading as the host's thread takes it up. Each event is one
+// The worker's reading as the host's thread takes it up: each event one
 // sink call of the worker's row loop, or a field with the row end that
-// follows it at once.
+// follows it at once, in 16-bit words. The host keeps a cursor, where the
+// next field starts in the block (the byte after the event before); each
+// event names the byte after itself, its next, and moves the cursor there
+// (a stand does not).
+//
+// A plain word (high bit clear) is the common field: its next, a span of
+// the block from the cursor to the byte before next, unquoted, that ended
+// at a delimiter. Any other event is a word of its next with the high bit
+// set, a word of PIPE_* flags, and with PIPE_FIELD the text's length (the
+// span's raw length, or the carried text's), with PIPE_CARRIED then its
+// offset in the slot's carry bytes; a stand's next is where it stands, and
+// two words of the tokenizer's memory follow its flags.
 enum : uint16_t {
     PIPE_FIELD = 1,      // a field: its text is a span of the block, or carried
     PIPE_CARRIED = 2,    // the text stands in the slot's carry bytes, final
@@ -23,17 +34,13 @@ enum : uint16_t {
     PIPE_FILE_END = 64,  // no records remain (END_OF_FILE)
     // Where the host's stream stands should the host fail the field that
     // follows (the one a field number no longer counts): the worker's
-    // stream as that field was handed over, uwNext its offset in the
-    // block, the tokenizer's memory in uwOff and uwLen.
+    // stream as that field was handed over.
     PIPE_STAND = 128,
+    PIPE_QUOTED = 256, // a span that starts a byte after the cursor (its opening quote)
 };
-
-struct PipeEvent {
-    uint16_t uwOff;   // the text's offset in the block, or in the carry bytes
-    uint16_t uwLen;   // the span's raw length, or the carried text's length
-    uint16_t uwNext;  // offset in the block of the byte after it (the next field or row)
-    uint16_t uwFlags; // PIPE_*
-};
+inline constexpr uint16_t PIPE_EXTENDED = 0x8000;
+// An event's words at most.
+inline constexpr uint32_t PIPE_MOST_WORDS = 4;
 
 // What follows a slot's events.
 enum : uint8_t {
@@ -55,11 +62,11 @@ struct alignas(64) PipeSlot {
     uint32_t lBlock;
     uint32_t lBlockPos;
     uint16_t uwBlockBytes;
-    uint8_t cEnd; // PIPE_*: what follows its events
-    uint32_t lEvents;
+    uint8_t cEnd;               // PIPE_*: what follows its events
+    uint32_t lWords;            // the words of its events
     uint32_t lCarried;          // carry bytes used
     reading::TokenState tokEnd; // the tokenizer's memory after END_OF_FILE
-    PipeEvent* lpEvents;
+    uint16_t* lpWords;
     uint8_t* lpCarry; // the room for the slot's carried texts
 };
 
@@ -70,20 +77,23 @@ inline constexpr uint32_t PIPE_NO_SLOT = 0xFFFFFFFF;
 // next, on cache lines of its own.
 struct alignas(64) PipeHost {
     uint32_t lSlot;       // the slot the host reads, or waits for
-    uint32_t lEvent;      // the next event in it
+    uint32_t lWord;       // the next event's first word in it
     bool bHolds;          // the slot is filled and the host's to read
     uint32_t lBlock;      // the block the host's stream holds
-    uint32_t lPos;        // where the host's reading stands
-    uint16_t uwLastFlags; // the last event taken; 0 while none since the start
+    uint32_t lCursor;     // the cursor, in that block
+    uint16_t uwLastFlags; // the last event taken (a plain word's PIPE_FIELD); 0 while none
     bool bStand;          // a stand event was taken for the record
-    PipeEvent stand;
+    uint32_t lStandPos;   // where it stands, in the block
+    uint32_t lStandTok;   // the tokenizer's memory there
+    bool bStandAtEnd;
     uint32_t lAheadSlot; // a slot whose filling the host has waited for already, or PIPE_NO_SLOT
 };
 
 struct PipeRing {
     HANDLE hEnded; // manual reset, set once the worker's reading has ended
     uint32_t lSlots;
-    uint32_t lSlotFields; // events a slot holds (a few more for the row ends)
+    uint32_t lSlotWords;  // words of events a slot holds, whole lines of them
+    uint32_t lLineWords;  // the words the worker writes at a time: 32, or 8 in small slots
     uint32_t lCarryBytes; // carry bytes a slot holds
     PipeSlot* aSlot;
     GrowBuffer fieldBuf; // the worker's field store's buffer, of the host's size

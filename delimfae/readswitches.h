@@ -22,7 +22,7 @@ struct ThreadSizes {
     uint32_t lMinFileBytes;  // the smallest file read with threads
     uint32_t lChunkBytes;    // the field map's chunks
     uint32_t lChunkTail;     // bytes read past a chunk's end with it
-    uint32_t lSlotFields;    // fields a ring slot of the record pass holds
+    uint32_t lSlotWords;     // the words of events a ring slot of the record pass holds
     uint32_t lSlots;         // the record pass's ring slots
 };
 extern ThreadSizes g_threadSizes;

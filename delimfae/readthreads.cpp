@@ -42,10 +42,19 @@ uint32_t deltaRoom(const reading::ThreadSizes& z) {
     return z.lChunkBytes / 2 + 64;
 }
 
-// The room of a record pass slot for its events: its fields, a few more
-// for the row ends, in whole cache lines (the worker writes them so).
-uint32_t slotEvents(const reading::ThreadSizes& z) {
-    return (z.lSlotFields + 8 + 7) / 8 * 8;
+// The worker writes the words of a record pass slot a line at a time: a
+// cache line of them, or a quarter in a slot smaller than that.
+uint32_t lineWords(const reading::ThreadSizes& z) {
+    return z.lSlotWords < 32 ? 8 : 32;
+}
+// The words a record pass slot holds: whole lines.
+uint32_t slotLines(const reading::ThreadSizes& z) {
+    return (z.lSlotWords + lineWords(z) - 1) / lineWords(z) * lineWords(z);
+}
+// Its room: those and the rest of an event that began in the last line, in
+// whole cache lines.
+uint32_t slotWords(const reading::ThreadSizes& z) {
+    return (slotLines(z) + PIPE_MOST_WORDS + 31) / 32 * 32;
 }
 
 // False when the sizes would not fit a block.
@@ -63,7 +72,7 @@ bool layOut(const reading::ThreadSizes& z, uint32_t lWorkers, Layout& l) {
     l.lMapEvents = take(sizeof(HANDLE) * 2 * lMapSlots);
     l.lMapBytes = take(lMapSlots * (mapSlotBytes(z) + uint64_t{deltaRoom(z)} * 2 + 2 * ALIGN));
     l.lPipeSlots = take(sizeof(PipeSlot) * uint64_t{z.lSlots});
-    l.lPipeEvents = take(uint64_t{z.lSlots} * slotEvents(z) * sizeof(PipeEvent));
+    l.lPipeEvents = take(uint64_t{z.lSlots} * slotWords(z) * sizeof(uint16_t));
     l.lPipeCarry = take(uint64_t{z.lSlots} * alignUp(TS_BUFSIZE + 16));
     l.lTotal = static_cast<uint32_t>(at);
     return at + ALIGN < 0x7FFFFFF0u;
@@ -94,12 +103,13 @@ void placeRings(ReadThreads& rt, uint8_t* base, const Layout& l) {
     }
     PipeRing& p = rt.pipe;
     p.lSlots = z.lSlots;
-    p.lSlotFields = z.lSlotFields;
+    p.lSlotWords = slotLines(z);
+    p.lLineWords = lineWords(z);
     p.lCarryBytes = alignUp(TS_BUFSIZE + 16);
     p.aSlot = reinterpret_cast<PipeSlot*>(base + l.lPipeSlots);
     for (uint32_t i = 0; i < p.lSlots; ++i) {
-        p.aSlot[i].lpEvents =
-            reinterpret_cast<PipeEvent*>(base + l.lPipeEvents) + uint64_t{i} * slotEvents(z);
+        p.aSlot[i].lpWords =
+            reinterpret_cast<uint16_t*>(base + l.lPipeEvents) + uint64_t{i} * slotWords(z);
         p.aSlot[i].lpCarry = base + l.lPipeCarry + uint64_t{i} * p.lCarryBytes;
     }
 }

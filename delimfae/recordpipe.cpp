@@ -29,7 +29,9 @@ void refuseGrowth(GrowBuffer&) {
 void neverGrown(GrowBuffer&) {}
 
 // The worker's sink: each sink call of its row loop as an event of the
-// ring, the events of each block in slots of their own.
+// ring, the events of each block in slots of their own. A row's end is an
+// event of its own after the row's last field, which names the byte after
+// its line end; so the common field, an unquoted span, is one plain word.
 struct PipeSink {
     static constexpr bool kWholeRows = false;
     static constexpr bool kStoresText = true;
@@ -40,80 +42,99 @@ struct PipeSink {
     // The ring's sizes and parts, kept here: the ring's record shares cache
     // lines with what the host writes.
     const uint32_t lSlots;
-    const uint32_t lSlotFields;
+    const uint32_t lSlotWords;
+    const uint32_t lLineWords;
     const uint32_t lCarryBytes;
     PipeSlot* const aSlot;
     const HANDLE hFile;
-    PipeSlot* lpSlot = nullptr;      // the slot being filled
-    PipeEvent* lpEvent = nullptr;    // where its next event goes
-    PipeEvent* lpEventEnd = nullptr; // the end of its room for events
-    // The events not yet in the slot, a cache line of them: the last is
-    // still open for a row's end to be put on it, and a full line goes into
-    // the slot past the caches (the host reads it on another core, and the
-    // lines it read there last time round need not come back for the
-    // worker's writes).
-    alignas(16) PipeEvent aLine[8];
-    uint32_t lInLine = 0;
-    bool bOpenField = false; // the last event is a field of the row not yet ended
-    uint32_t lSlot = 0;      // the slot's index, or the next one's
-    uint32_t lBlock = 0;     // refills since the start
-    uint32_t lFields = 0;    // fields of the record so far, as its delivery numbers them
+    PipeSlot* lpSlot = nullptr;    // the slot being filled
+    uint16_t* lpWord = nullptr;    // where its next line of words goes
+    uint16_t* lpWordEnd = nullptr; // the end of its room for lines
+    // The words not yet in the slot: a line of them goes into the slot past
+    // the caches (the host reads it on another core, and the lines it read
+    // there last time round need not come back for the worker's writes).
+    // Each event is put whole here, and the line goes once it is full; what
+    // the event put past it begins the next line.
+    alignas(16) uint16_t auwLine[32 + PIPE_MOST_WORDS] = {};
+    uint16_t* lpInLine = auwLine; // the next word's place in it
+    uint16_t* const lpLineEnd;    // the line's end
+    const uint8_t* const lpBase; // the block's first byte: the worker's stream reads its own buffer
+    const uint8_t* lpAt;         // where the next field starts
+    uint32_t lSlot = 0;          // the slot's index, or the next one's
+    uint32_t lAheadSlot = PIPE_NO_SLOT; // a slot whose emptying the worker has waited for already
+    uint32_t lBlock = 0;                // refills since the start
+    uint32_t lFields = 0;               // fields of the record so far, as its delivery numbers them
 
     PipeSink(ReadThreads& pool, TextStream& stream)
-        : rt(pool), ws(stream), lSlots(pool.pipe.lSlots), lSlotFields(pool.pipe.lSlotFields),
-          lCarryBytes(pool.pipe.lCarryBytes), aSlot(pool.pipe.aSlot), hFile(pool.aWorker[0].hFile) {
-    }
+        : rt(pool), ws(stream), lSlots(pool.pipe.lSlots), lSlotWords(pool.pipe.lSlotWords),
+          lLineWords(pool.pipe.lLineWords), lCarryBytes(pool.pipe.lCarryBytes),
+          aSlot(pool.pipe.aSlot), hFile(pool.aWorker[0].hFile), lpLineEnd(auwLine + lLineWords),
+          lpBase(stream.buffer), lpAt(stream.lpCursor) {}
 
-    uint16_t offsetOf(const uint8_t* lp) const { return static_cast<uint16_t>(lp - ws.lpBufStart); }
+    uint16_t offsetOf(const uint8_t* lp) const { return static_cast<uint16_t>(lp - lpBase); }
     uint16_t atEnd() const { return tsAtEnd(ws) ? PIPE_AT_END : 0; }
 
     // The next slot, for the block lInBlock, read at lPos (uwBytes).
     void openSlot(uint32_t lInBlock, uint32_t lPos, uint16_t uwBytes) {
         PipeSlot& slot = aSlot[lSlot];
-        if (!rtWaitOr(rt, slot.hEmpty))
-            throw PipeStop{};
+        if (lSlot == lAheadSlot) {
+            lAheadSlot = PIPE_NO_SLOT; // its emptying was waited for already
+        } else if (WaitForSingleObject(slot.hEmpty, 0) != WAIT_OBJECT_0) {
+            // The worker has caught up with the host: it sleeps until half
+            // the ring is empty, so that the host wakes it once for many
+            // slots.
+            const uint32_t lAhead = (lSlot + lSlots / 2) % lSlots;
+            if (lAhead != lSlot) {
+                if (!rtWaitOr(rt, aSlot[lAhead].hEmpty))
+                    throw PipeStop{};
+                lAheadSlot = lAhead;
+            }
+            if (!rtWaitOr(rt, slot.hEmpty))
+                throw PipeStop{};
+        }
         slot.lBlock = lInBlock;
         slot.lBlockPos = lPos;
         slot.uwBlockBytes = uwBytes;
         slot.lCarried = 0;
         slot.cEnd = PIPE_GOES_ON;
         lpSlot = &slot;
-        lpEvent = slot.lpEvents;
-        lpEventEnd = slot.lpEvents + lSlotFields;
+        lpWord = slot.lpWords;
+        lpWordEnd = slot.lpWords + lSlotWords;
     }
-    // A full line of events into the slot.
-    [[gnu::always_inline]] void streamLine() {
-        auto* const lpTo = reinterpret_cast<__m128i*>(lpEvent);
-        const auto* const lpFrom = reinterpret_cast<const __m128i*>(aLine);
-        for (int i = 0; i < 4; ++i)
+    [[gnu::always_inline]] void word(uint16_t uw) { *lpInLine++ = uw; }
+    // An event was put whole: a full line goes into the slot.
+    [[gnu::always_inline]] void put() {
+        if (lpInLine >= lpLineEnd) [[unlikely]]
+            streamLine();
+    }
+    [[gnu::noinline]] void streamLine() {
+        auto* const lpTo = reinterpret_cast<__m128i*>(lpWord);
+        const auto* const lpFrom = reinterpret_cast<const __m128i*>(auwLine);
+        for (uint32_t i = 0; i < lLineWords / 8; ++i)
             _mm_stream_si128(lpTo + i, _mm_load_si128(lpFrom + i));
-        lpEvent += 8;
-        lInLine = 0;
+        lpWord += lLineWords;
+        // The rest of the event, fewer words than an event has at most.
+        static_assert(PIPE_MOST_WORDS == 4);
+        uint64_t uRest;
+        std::memcpy(&uRest, lpLineEnd, sizeof uRest);
+        std::memcpy(auwLine, &uRest, sizeof uRest);
+        lpInLine = auwLine + (lpInLine - lpLineEnd);
+        if (lpWordEnd - lpWord < static_cast<ptrdiff_t>(lLineWords))
+            nextSlot(); // the rest of the event goes with it
     }
     void publish(uint8_t cEnd) {
-        std::memcpy(lpEvent, aLine, lInLine * sizeof(PipeEvent));
-        lpEvent += lInLine;
-        lInLine = 0;
-        bOpenField = false;
-        _mm_sfence(); // the events streamed are seen before the slot is
-        lpSlot->lEvents = static_cast<uint32_t>(lpEvent - lpSlot->lpEvents);
+        const auto lInLine = static_cast<size_t>(lpInLine - auwLine);
+        std::memcpy(lpWord, auwLine, lInLine * sizeof(uint16_t));
+        lpWord += lInLine;
+        lpInLine = auwLine;
+        _mm_sfence(); // the words streamed are seen before the slot is
+        lpSlot->lWords = static_cast<uint32_t>(lpWord - lpSlot->lpWords);
         lpSlot->cEnd = cEnd;
         SetEvent(lpSlot->hFull);
         lpSlot = nullptr;
-        lpEvent = lpEventEnd = nullptr;
+        lpWord = lpWordEnd = nullptr;
         lSlot = (lSlot + 1) % lSlots;
     }
-    // The next event, with room for n in the slot being filled.
-    [[gnu::always_inline]] PipeEvent& next(uint32_t n) {
-        if (lpEventEnd - lpEvent < static_cast<ptrdiff_t>(n + lInLine)) [[unlikely]]
-            nextSlot();
-        if (lInLine == 8)
-            streamLine();
-        bOpenField = false;
-        return aLine[lInLine++];
-    }
-    // The last event made.
-    PipeEvent& last() { return aLine[lInLine - 1]; }
     // A full slot goes to the host; the next one goes on in the same block.
     [[gnu::noinline]] void nextSlot() {
         uint32_t lPos = ws.lReadPos;
@@ -125,6 +146,11 @@ struct PipeSink {
         }
         openSlot(lBlock, lPos, uwBytes);
     }
+    // An extended event's first two words.
+    void extended(uint32_t lNext, uint16_t uwFlags) {
+        word(static_cast<uint16_t>(lNext | PIPE_EXTENDED));
+        word(uwFlags);
+    }
     // Before the field its delivery can no longer number: where the host's
     // stream stands should the host fail it.
     [[gnu::always_inline]] void standFirst() {
@@ -132,48 +158,47 @@ struct PipeSink {
             stand();
     }
     [[gnu::noinline]] void stand() {
-        PipeEvent& e = next(2);
         static_assert(sizeof(reading::TokenState) == 4);
-        std::memcpy(&e.uwOff, &ws.tok, sizeof ws.tok);
-        e.uwNext = offsetOf(ws.lpCursor);
-        e.uwFlags = static_cast<uint16_t>(PIPE_STAND | atEnd());
+        uint16_t auwTok[2];
+        std::memcpy(auwTok, &ws.tok, sizeof ws.tok);
+        extended(offsetOf(ws.lpCursor), static_cast<uint16_t>(PIPE_STAND | atEnd()));
+        word(auwTok[0]);
+        word(auwTok[1]);
+        put();
     }
+    // A field the quick path cut: an unquoted span is a plain word, the
+    // byte after its delimiter or line end (the row's end names the byte
+    // after a line end's pair).
     [[gnu::always_inline]] void fieldSpan(const uint8_t* lpRaw, uint32_t lRaw, bool bUndouble,
-                                          const uint8_t* lpNext) {
+                                          const uint8_t*) {
         standFirst();
-        PipeEvent& e = next(1);
-        e.uwOff = offsetOf(lpRaw);
-        e.uwLen = static_cast<uint16_t>(lRaw);
-        e.uwNext = offsetOf(lpNext);
-        // The quick path never meets the end of the file.
-        e.uwFlags = static_cast<uint16_t>(PIPE_FIELD | (bUndouble ? PIPE_UNDOUBLE : 0));
-        bOpenField = true;
+        if (lpRaw == lpAt && !bUndouble) [[likely]] {
+            lpAt = lpRaw + lRaw + 1;
+            word(offsetOf(lpAt));
+        } else {
+            lpAt = lpRaw + lRaw + 2; // after the closing quote and the delimiter
+            extended(offsetOf(lpAt), static_cast<uint16_t>(PIPE_FIELD | PIPE_QUOTED |
+                                                           (bUndouble ? PIPE_UNDOUBLE : 0)));
+            word(static_cast<uint16_t>(lRaw));
+        }
+        put();
     }
     void field(const char* lpText, uint32_t lLen) {
         standFirst();
-        if (lpSlot && lpSlot->lCarried + lLen + 16 > lCarryBytes)
+        if (lpSlot->lCarried + lLen + 16 > lCarryBytes)
             nextSlot();
-        PipeEvent& e = next(1);
         std::memcpy(lpSlot->lpCarry + lpSlot->lCarried, lpText, lLen);
-        e.uwOff = static_cast<uint16_t>(lpSlot->lCarried);
-        e.uwLen = static_cast<uint16_t>(lLen);
-        e.uwNext = offsetOf(ws.lpCursor);
-        e.uwFlags = static_cast<uint16_t>(PIPE_FIELD | PIPE_CARRIED | atEnd());
+        lpAt = ws.lpCursor;
+        extended(offsetOf(lpAt), static_cast<uint16_t>(PIPE_FIELD | PIPE_CARRIED | atEnd()));
+        word(static_cast<uint16_t>(lLen));
+        word(static_cast<uint16_t>(lpSlot->lCarried));
         lpSlot->lCarried += lLen;
-        bOpenField = true;
+        put();
     }
-    // A row's end, on the field that ended it where that is the last event,
-    // else an event of its own.
-    [[gnu::always_inline]] void rowEnded(uint16_t uwKind, uint32_t lNextPos) {
-        if (!bOpenField) [[unlikely]] {
-            PipeEvent& e = next(1);
-            e.uwOff = e.uwLen = 0;
-            e.uwFlags = 0;
-        }
-        PipeEvent& e = last();
-        e.uwNext = static_cast<uint16_t>(lNextPos - ws.lReadPos);
-        e.uwFlags = static_cast<uint16_t>((e.uwFlags & ~PIPE_AT_END) | uwKind | atEnd());
-        bOpenField = false;
+    void rowEnded(uint16_t uwKind, uint32_t lNextPos) {
+        lpAt = lpBase + (lNextPos - ws.lReadPos);
+        extended(offsetOf(lpAt), static_cast<uint16_t>(uwKind | atEnd()));
+        put();
     }
     // As the host's delivery: the reading stops after a record with data,
     // and goes on past a row without.
@@ -189,10 +214,7 @@ struct PipeSink {
     void blanksDropped() {}
 
     void fileEnded() {
-        PipeEvent& e = next(1);
-        e.uwOff = e.uwLen = 0;
-        e.uwNext = offsetOf(ws.lpCursor);
-        e.uwFlags = static_cast<uint16_t>(PIPE_FILE_END | atEnd());
+        extended(offsetOf(ws.lpCursor), static_cast<uint16_t>(PIPE_FILE_END | atEnd()));
         lpSlot->tokEnd = ws.tok;
         publish(PIPE_ENDED);
     }
@@ -252,6 +274,7 @@ void pipeJob(ReadThreads& rt, uint32_t) {
     ws.hFsFile = &sink;
     try {
         try {
+            sink.nextSlot();
             for (;;) {
                 sink.lFields = 0;
                 if (reading::readRows(r, sink) == END_OF_FILE) {
@@ -272,8 +295,8 @@ void pipeJob(ReadThreads& rt, uint32_t) {
 
 // ---- The host's side ------------------------------------------------------
 
-// How far ahead of the field it hands over the host fetches the events.
-constexpr uint32_t PREFETCH_EVENTS = 24;
+// How far ahead of the event it takes the host fetches the words.
+constexpr uint32_t PREFETCH_WORDS = 64;
 
 // The tokenizer's memory after the last event the host took.
 reading::TokenState tokenizerAfter(const ReadThreads& rt, uint16_t uwFlags) {
@@ -304,8 +327,8 @@ void takeOver(FaeContext& ctx, const reading::TokenState* lpTok = nullptr, uint3
     }
     const uint16_t f = p.host.uwLastFlags;
     if (f != 0)
-        tsTakeBlock(s, s.lReadPos, s.buffer, s.uwBytesRead, p.host.lPos, (f & PIPE_AT_END) != 0,
-                    tokenizerAfter(rt, f));
+        tsTakeBlock(s, s.lReadPos, s.buffer, s.uwBytesRead, s.lReadPos + p.host.lCursor,
+                    (f & PIPE_AT_END) != 0, tokenizerAfter(rt, f));
 }
 
 // Whether the worker's reading of the block that starts at a refill stands
@@ -347,10 +370,10 @@ bool startPipe(FaeContext& ctx) {
     gbclear(&p.fieldBuf);
     PipeHost& h = p.host;
     h.lSlot = 0;
-    h.lEvent = 0;
+    h.lWord = 0;
     h.bHolds = false;
     h.lBlock = 0;
-    h.lPos = tsBytePos(s);
+    h.lCursor = tsBytePos(s) - s.lReadPos;
     h.uwLastFlags = 0;
     h.bStand = false;
     h.lAheadSlot = PIPE_NO_SLOT;
@@ -433,9 +456,9 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         if (!h.bHolds) {
             waitFilled(p, h);
             h.bHolds = true;
-            h.lEvent = 0;
+            h.lWord = 0;
             bool bOneThread = false;
-            if (slot.lBlock != h.lBlock && slot.lEvents != 0) {
+            if (slot.lBlock != h.lBlock && slot.lWords != 0) {
                 // The slot's events lie in the next block: one thread
                 // refills its stream here, in the field that crosses into
                 // the block. The host's stream makes that refill, the same
@@ -471,111 +494,117 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             }
         }
         // The slot's events, all in the block the host's stream holds.
-        const PipeEvent* e = slot.lpEvents + h.lEvent;
-        const PipeEvent* const end = slot.lpEvents + slot.lEvents;
+        const uint16_t* w = slot.lpWords + h.lWord;
+        const uint16_t* const end = slot.lpWords + slot.lWords;
         const uint8_t* const lpBuf = s.buffer;
         char* const lpText = store.buf.lpData;
         const uint32_t lCapacity = store.buf.lCapacity;
-        uint16_t uwFlags = 0;
+        uint32_t lCursor = h.lCursor;
+        uint16_t uwFlags = h.uwLastFlags;
+        uint32_t lNext = 0;
+        bool bStop = false; // a record with data, or the end of the file
+        // The field buffer's zeros held here, where the host's calls cannot
+        // touch them, and given back wherever the loop is left.
+        uint32_t dirty = store.tail.lDirty;
         try {
-            for (; e != end; ++e) {
-                // The worker wrote the events on its own core: they are
+            while (w != end) {
+                // The worker wrote the words on its own core: they are
                 // fetched ahead of their use (a prefetch does not fault,
-                // so events past the slot's do no harm).
-                _mm_prefetch(reinterpret_cast<const char*>(e + PREFETCH_EVENTS), _MM_HINT_T0);
-                uwFlags = e->uwFlags;
-                if (uwFlags & (PIPE_STAND | PIPE_UNDOUBLE | PIPE_CARRIED | PIPE_ROW_EMPTY |
-                               PIPE_FILE_END)) [[unlikely]] {
-                    if (uwFlags & PIPE_STAND) {
-                        h.stand = *e;
-                        h.bStand = true;
-                        continue;
-                    }
-                    if (uwFlags & PIPE_FIELD) {
-                        uint32_t lLen = e->uwLen;
-                        if (uwFlags & PIPE_UNDOUBLE) {
-                            lLen = storeUndoubled(store.buf, store.tail, lpBuf + e->uwOff, lLen);
-                        } else {
-                            uint32_t dirty = store.tail.lDirty;
-                            storeText(lpText, dirty, lCapacity, slot.lpCarry + e->uwOff, lLen,
-                                      slot.lpCarry + p.lCarryBytes);
-                            store.tail.lDirty = dirty;
-                        }
-                        rowText |= lLen;
-                        bInRow = true;
-                        if (++lFieldNum > reading::MAX_FIELD_NUM)
-                            failTooManyFields(s.hFsFile);
-                        if (lLen != 0)
-                            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
-                    }
-                    if (uwFlags & PIPE_ROW_DATA)
-                        break;
-                    if (uwFlags & PIPE_ROW_EMPTY) {
-                        lFieldNum = 0;
-                        rowText = 0;
-                        bInRow = false;
-                    }
-                    if (uwFlags & PIPE_FILE_END)
-                        break;
+                // so words past the slot's do no harm).
+                _mm_prefetch(reinterpret_cast<const char*>(w + PREFETCH_WORDS), _MM_HINT_T0);
+                const uint16_t x = *w++;
+                if (!(x & PIPE_EXTENDED)) [[likely]] {
+                    // A span of the block from the cursor, up to its
+                    // delimiter.
+                    const uint32_t lLen = x - 1 - lCursor;
+                    storeText(lpText, dirty, lCapacity, lpBuf + lCursor, lLen, lpBuf + TS_BUFSIZE);
+                    rowText |= lLen;
+                    bInRow = true;
+                    lCursor = x;
+                    uwFlags = PIPE_FIELD;
+                    if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
+                        failTooManyFields(s.hFsFile);
+                    if (lLen != 0)
+                        deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
                     continue;
                 }
-                // A span of the block, in a row that goes on or ends with
-                // data.
-                const uint32_t lLen = e->uwLen;
-                uint32_t dirty = store.tail.lDirty;
-                storeText(lpText, dirty, lCapacity, lpBuf + e->uwOff, lLen, lpBuf + TS_BUFSIZE);
-                store.tail.lDirty = dirty;
-                rowText |= lLen;
-                bInRow = true;
-                if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
-                    failTooManyFields(s.hFsFile);
-                if (lLen != 0)
-                    deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
-                if (uwFlags & PIPE_ROW_DATA)
+                lNext = x & ~PIPE_EXTENDED;
+                const uint16_t f = *w++;
+                if (f & PIPE_STAND) {
+                    h.lStandPos = lNext;
+                    h.lStandTok = w[0] | static_cast<uint32_t>(w[1]) << 16;
+                    h.bStandAtEnd = (f & PIPE_AT_END) != 0;
+                    h.bStand = true;
+                    w += 2;
+                    continue;
+                }
+                if (f & PIPE_FIELD) {
+                    uint32_t lLen = *w++;
+                    if (f & PIPE_CARRIED) {
+                        const uint16_t uwOff = *w++;
+                        storeText(lpText, dirty, lCapacity, slot.lpCarry + uwOff, lLen,
+                                  slot.lpCarry + p.lCarryBytes);
+                    } else {
+                        const uint8_t* const lpSrc = lpBuf + lCursor + (f & PIPE_QUOTED ? 1 : 0);
+                        if (f & PIPE_UNDOUBLE) {
+                            store.tail.lDirty = dirty;
+                            lLen = storeUndoubled(store.buf, store.tail, lpSrc, lLen);
+                            dirty = store.tail.lDirty;
+                        } else {
+                            storeText(lpText, dirty, lCapacity, lpSrc, lLen, lpBuf + TS_BUFSIZE);
+                        }
+                    }
+                    rowText |= lLen;
+                    bInRow = true;
+                    lCursor = lNext;
+                    uwFlags = f;
+                    if (++lFieldNum > reading::MAX_FIELD_NUM)
+                        failTooManyFields(s.hFsFile);
+                    if (lLen != 0)
+                        deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+                }
+                lCursor = lNext;
+                uwFlags = f;
+                if (f & (PIPE_ROW_DATA | PIPE_FILE_END)) {
+                    bStop = true;
                     break;
+                }
+                if (f & PIPE_ROW_EMPTY) {
+                    lFieldNum = 0;
+                    rowText = 0;
+                    bInRow = false;
+                }
             }
         } catch (...) {
             // The host failed a field: its stream stands where one thread's
             // stands then.
-            h.lEvent = static_cast<uint32_t>(e + 1 - slot.lpEvents);
-            h.lPos = s.lReadPos + e->uwNext;
-            h.uwLastFlags = e->uwFlags;
+            store.tail.lDirty = dirty;
+            h.lWord = static_cast<uint32_t>(w - slot.lpWords);
+            h.lCursor = lCursor;
+            h.uwLastFlags = uwFlags;
             delivery.lFieldNum = lFieldNum;
             if (h.bStand) {
                 reading::TokenState tok;
-                std::memcpy(static_cast<void*>(&tok), &h.stand.uwOff, sizeof tok);
-                takeOver(ctx, &tok, s.lReadPos + h.stand.uwNext,
-                         (h.stand.uwFlags & PIPE_AT_END) != 0);
+                std::memcpy(static_cast<void*>(&tok), &h.lStandTok, sizeof tok);
+                takeOver(ctx, &tok, s.lReadPos + h.lStandPos, h.bStandAtEnd);
             } else {
                 takeOver(ctx);
             }
             throw;
         }
-        if (e != end) {
-            // A record with data, or the end of the file.
-            h.lEvent = static_cast<uint32_t>(e + 1 - slot.lpEvents);
-            h.lPos = s.lReadPos + e->uwNext;
-            h.uwLastFlags = uwFlags;
+        store.tail.lDirty = dirty;
+        h.lWord = static_cast<uint32_t>(w - slot.lpWords);
+        h.lCursor = lCursor;
+        h.uwLastFlags = uwFlags;
+        if (bStop) {
             delivery.lFieldNum = lFieldNum;
             if (uwFlags & PIPE_ROW_DATA) {
-                *lpPos = h.lPos;
+                *lpPos = s.lReadPos + lCursor;
                 return END_OF_RECORD;
             }
             takeOver(ctx);
             *lpPos = tsBytePos(s);
             return END_OF_FILE;
-        }
-        // The slot is done with; the last event taken (a stand is always
-        // followed by its field) tells where the host stands.
-        if (slot.lEvents != h.lEvent) {
-            const PipeEvent* last = end - 1;
-            if (last->uwFlags & PIPE_STAND)
-                --last;
-            if (last >= slot.lpEvents + h.lEvent) {
-                h.lPos = s.lReadPos + last->uwNext;
-                h.uwLastFlags = last->uwFlags;
-            }
-            h.lEvent = slot.lEvents;
         }
         if (slot.cEnd != PIPE_GOES_ON) {
             if (slot.cEnd == PIPE_READ_FAILED)

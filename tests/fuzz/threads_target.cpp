@@ -1,6 +1,6 @@
 // threads_target.cpp - fuzz target: a file read as a host reads it twice,
 // once by one thread and once with the reading threads forced (three
-// workers, field map chunks of 61 bytes, record pass slots of three
+// workers, field map chunks of 61 bytes, record pass slots of a few
 // fields), which must agree event for event: every call's status, the
 // fields and field infos it handed over, its progress, the last error at
 // its return and the reports the host library received. The steps of the
