@@ -450,7 +450,6 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
     const RecordRequest& req = delivery.req;
     uint32_t lFieldNum = delivery.lFieldNum; // the delivery's, kept here
     uint32_t rowText = 0;                    // nonzero when a field of the row so far holds text
-    bool bInRow = false;                     // a field of the row has been taken
     for (;;) {
         PipeSlot& slot = p.aSlot[h.lSlot];
         if (!h.bHolds) {
@@ -490,7 +489,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             if (bOneThread) {
                 takeOver(ctx);
                 delivery.lFieldNum = lFieldNum;
-                return readOnOneThread(ctx, delivery, bInRow, rowText, lpPos);
+                return readOnOneThread(ctx, delivery, lFieldNum != 0, rowText, lpPos);
             }
         }
         // The slot's events, all in the block the host's stream holds.
@@ -519,7 +518,6 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     const uint32_t lLen = x - 1 - lCursor;
                     storeText(lpText, dirty, lCapacity, lpBuf + lCursor, lLen, lpBuf + TS_BUFSIZE);
                     rowText |= lLen;
-                    bInRow = true;
                     lCursor = x;
                     uwFlags = PIPE_FIELD;
                     if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
@@ -555,7 +553,6 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                         }
                     }
                     rowText |= lLen;
-                    bInRow = true;
                     lCursor = lNext;
                     uwFlags = f;
                     if (++lFieldNum > reading::MAX_FIELD_NUM)
@@ -572,7 +569,6 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                 if (f & PIPE_ROW_EMPTY) {
                     lFieldNum = 0;
                     rowText = 0;
-                    bInRow = false;
                 }
             }
         } catch (...) {
@@ -611,7 +607,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                 p.bOff = true;
             takeOver(ctx);
             delivery.lFieldNum = lFieldNum;
-            return readOnOneThread(ctx, delivery, bInRow, rowText, lpPos);
+            return readOnOneThread(ctx, delivery, lFieldNum != 0, rowText, lpPos);
         }
         const KeepLastError keep;
         SetEvent(slot.hEmpty);
