@@ -234,12 +234,13 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c) {
         !rtFaultArranged() && rtReadAt(w.hFile, slot.lBufPos, slot.lpBytes, slot.lBufBytes);
 
     // The parity chain: the quote parity after the chunk before, and after
-    // this one for the chunk after.
+    // this one for the chunk after. The chunk's own quotes are counted
+    // before the wait, so that each link of the chain costs a look at the
+    // parity before it and no more.
+    const uint32_t own = bRead ? quoteParity(slot.lpBytes + lBack, lEnd - lStart) : 0;
     const uint8_t entry = c > 0 ? parityAfter(rt, c - 1) : 0;
     const uint8_t exit =
-        !bRead || entry == PARITY_UNKNOWN
-            ? PARITY_UNKNOWN
-            : static_cast<uint8_t>(entry ^ quoteParity(slot.lpBytes + lBack, lEnd - lStart));
+        !bRead || entry == PARITY_UNKNOWN ? PARITY_UNKNOWN : static_cast<uint8_t>(entry ^ own);
     const uint32_t lEntry = c % (2 * m.lSlots);
     m.alParity[lEntry].store((c + 1) * 4 + exit, std::memory_order_release);
     SetEvent(m.ahParity[lEntry]);
