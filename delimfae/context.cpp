@@ -4,9 +4,9 @@
 
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
-#include "delimfae/readthreads.h"
 #include "delimfae/streamfile.h"
 #include "delimfae/streamwrite.h"
+#include "delimfae/threads/readthreads.h"
 #include "lib/ktio/fsfile.h"
 #include "lib/ktsync/jumperrs.h"
 

@@ -35,7 +35,8 @@ struct FaeContext {
     TextStream stream;
     reading::FieldStore field; // the text of one field at a time
     RecordIndex index;         // where the rows with data of the file read last end
-    ReadThreads* lpThreads;    // the open file's reading threads (readthreads.h); null: one thread
+    ReadThreads*
+        lpThreads; // the open file's reading threads (threads/readthreads.h); null: one thread
 };
 
 static_assert(std::is_trivially_copyable_v<FaeContext>, "the context lives in a raw memory block");

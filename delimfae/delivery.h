@@ -1,7 +1,7 @@
 // delivery.h - the record pass's hand-over of fields to the host: the
 // engine's FieldValue for each non-empty field, through ReceiveFieldProc,
 // numbered in its record. The same on one thread and with the record pass
-// pipelined (recordpipe.h).
+// pipelined (threads/recordpipe.h).
 #pragma once
 
 #include "delimfae/context.h"

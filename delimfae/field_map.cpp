@@ -3,12 +3,12 @@
 #include "delimfae/context.h"
 #include "delimfae/filecheck.h"
 #include "delimfae/frame.h"
-#include "delimfae/mapchunks.h"
 #include "delimfae/module.h"
 #include "delimfae/reading/rowloop.h"
-#include "delimfae/recordpipe.h"
 #include "delimfae/rowstats.h"
 #include "delimfae/stringtable.h"
+#include "delimfae/threads/mapchunks.h"
+#include "delimfae/threads/recordpipe.h"
 #include "platform/win32.h"
 
 #include <algorithm>

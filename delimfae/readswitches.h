@@ -1,5 +1,5 @@
 // readswitches.h - the sizes of the record index (recordindex.h) and of the
-// reading threads (readthreads.h), which the test builds of the module make
+// reading threads (threads/readthreads.h), which the test builds of the module make
 // small, and the reading switches those builds set from the start
 // (readswitches.cpp).
 #pragma once

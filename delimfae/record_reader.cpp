@@ -7,8 +7,8 @@
 #include "delimfae/headerskip.h"
 #include "delimfae/reading/rowloop.h"
 #include "delimfae/recordindex.h"
-#include "delimfae/recordpipe.h"
 #include "delimfae/recordseek.h"
+#include "delimfae/threads/recordpipe.h"
 
 #include <emmintrin.h>
 
@@ -65,7 +65,7 @@ struct RecordDelivery : Delivery {};
     RecordDelivery delivery{{ctx, req}};
     int16_t status;
     uint32_t lPos; // where the stream stands after the record
-    // Reading on may take the pipe (recordpipe.h); the other modes, which
+    // Reading on may take the pipe (threads/recordpipe.h); the other modes, which
     // move the stream, read on one thread.
     if (ctx.lpThreads && req.wMode == FAE_MODE_NEXT && pipeMayRead(ctx)) [[unlikely]] {
         status = pipeReadRecord(ctx, delivery, &lPos);

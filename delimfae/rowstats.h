@@ -1,7 +1,7 @@
 // rowstats.h - the statistics of the field map's whole-file scan: the
 // largest number of fields in a row and the rows with text, the end of
 // every K-th of those going into the record index. One thread counts with
-// RowStats over the whole file; the map's chunks (mapchunks.h) are counted
+// RowStats over the whole file; the map's chunks (threads/mapchunks.h) are counted
 // into the same record, row by row in file order, by ChunkRowStats on the
 // host's thread or by feeding it what a worker found.
 #pragma once

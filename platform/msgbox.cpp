@@ -7,7 +7,9 @@ namespace {
 PlatformMessageBoxHook g_hook = nullptr;
 }
 
-extern "C" void platformTestSetMessageBoxHook(PlatformMessageBoxHook hook) { g_hook = hook; }
+extern "C" void platformTestSetMessageBoxHook(PlatformMessageBoxHook hook) {
+    g_hook = hook;
+}
 
 int platformMessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (g_hook)

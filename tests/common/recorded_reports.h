@@ -12,9 +12,9 @@ extern "C" {
 
 // One received report, texts copied out of the engine's memory.
 struct RecordedReport {
-    ErrorReport report;     // as received (its pointers are stale afterwards)
-    char szFileName[300];   // the file name, "" when the pointer was null
-    char szSourceFile[64];  // the reporting module
+    ErrorReport report;    // as received (its pointers are stale afterwards)
+    char szFileName[300];  // the file name, "" when the pointer was null
+    char szSourceFile[64]; // the reporting module
     bool bHadFileName;
 };
 

@@ -37,7 +37,9 @@ __attribute__((visibility("default"))) int32_t FAE_CALL ERRORHANDLERCH(ErrorRepo
     return 0;
 }
 
-int convhostTestReportCount() { return static_cast<int>(reports().size()); }
+int convhostTestReportCount() {
+    return static_cast<int>(reports().size());
+}
 
 bool convhostTestGetReport(int i, RecordedReport* lpOut) {
     if (i < 0 || i >= convhostTestReportCount())
@@ -46,5 +48,7 @@ bool convhostTestGetReport(int i, RecordedReport* lpOut) {
     return true;
 }
 
-void convhostTestClear() { reports().clear(); }
+void convhostTestClear() {
+    reports().clear();
+}
 }

@@ -5,9 +5,9 @@
 // include this.
 #pragma once
 
-#include "delimfae/mapring.h"
-#include "delimfae/pipering.h"
 #include "delimfae/readswitches.h"
+#include "delimfae/threads/mapring.h"
+#include "delimfae/threads/pipering.h"
 #include "lib/ktio/fsfile.h"
 #include "lib/ktutil/ktmemw32.h"
 #include "platform/win32.h"

@@ -1,12 +1,12 @@
 // mapchunks.cpp - the field map's chunks: read, guessed and scanned by the
 // workers, taken in file order by the host's thread (mapchunks.h).
-#include "delimfae/mapchunks.h"
+#include "delimfae/threads/mapchunks.h"
 
 #include "delimfae/context.h"
 #include "delimfae/keeplasterror.h"
 #include "delimfae/reading/rowloop.h"
-#include "delimfae/readpool.h"
 #include "delimfae/rowstats.h"
+#include "delimfae/threads/readpool.h"
 
 #include <emmintrin.h>
 #include <xmmintrin.h>

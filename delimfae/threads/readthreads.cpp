@@ -1,12 +1,12 @@
 // readthreads.cpp - the reading threads: whether a file gets them, the pool
 // with its rings in one block, the workers' threads, events and handles,
 // the jobs they run, and their end.
-#include "delimfae/readthreads.h"
+#include "delimfae/threads/readthreads.h"
 
 #include "delimfae/context.h"
 #include "delimfae/keeplasterror.h"
 #include "delimfae/reading/switches.h"
-#include "delimfae/readpool.h"
+#include "delimfae/threads/readpool.h"
 #include "platform/environment.h"
 #include "platform/processors.h"
 #include "platform/testhooks.h"

@@ -1,12 +1,12 @@
 // recordpipe.cpp - the pipelined record pass (recordpipe.h): the worker's
 // reading into the ring, and the host's delivery from it.
-#include "delimfae/recordpipe.h"
+#include "delimfae/threads/recordpipe.h"
 
 #include "delimfae/context.h"
 #include "delimfae/delivery.h"
 #include "delimfae/keeplasterror.h"
 #include "delimfae/reading/rowloop.h"
-#include "delimfae/readpool.h"
+#include "delimfae/threads/readpool.h"
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
