@@ -89,18 +89,20 @@ def run(cmd, env=None):
     return result
 
 
-def best_of(reps, cmd, env=None):
-    """Best time of up to reps runs (fewer when a run is long), with the
-    other values of the best run."""
-    best = None
+def best_of_each(reps, cmds):
+    """The best time of up to reps runs of each of cmds (a name: (cmd, env)
+    dict; fewer when a run is long), with the other values of the best run.
+    Their runs are taken in turn, so that a change in the load of a shared
+    machine falls on all of them alike and their ratios hold."""
+    best = {}
     for _ in range(reps):
-        r = run(cmd, env)
-        if "error" in r:
-            return r
-        if best is None or float(r["seconds"]) < float(best["seconds"]):
-            best = r
-        if float(r["seconds"]) > LONG_RUN:
-            break
+        for name, (cmd, env) in cmds.items():
+            prev = best.get(name)
+            if prev is not None and ("error" in prev or float(prev["seconds"]) > LONG_RUN):
+                continue
+            r = run(cmd, env)
+            if "error" in r or prev is None or float(r["seconds"]) < float(prev["seconds"]):
+                best[name] = r
     return best
 
 
@@ -306,8 +308,7 @@ def main():
             base, ext = os.path.splitext(path)
             utf8 = f"{base}.utf8{ext}"
             utf8_copy(path, utf8)
-        results = {k: best_of(args.reps, cmd, env)
-                   for k, (cmd, env) in import_cmds(path, utf8, columns, tab).items()}
+        results = best_of_each(args.reps, import_cmds(path, utf8, columns, tab))
         if utf8:
             os.remove(utf8)
         results["engine"] = results["engine@1"]
@@ -355,7 +356,7 @@ def main():
         print(f"Export, {label} mode, {records} records ...", flush=True)
         out = lambda k: data(f"out-{k}.{'tsv' if tab else 'csv'}")
         cmds = export_cmds(records, tab, out)
-        results = {k: best_of(args.reps, cmd) for k, cmd in cmds.items()}
+        results = best_of_each(args.reps, {k: (cmd, None) for k, cmd in cmds.items()})
         notes = []
         # The writers that quote every field write the same bytes; the Rust
         # writer (and any writer in tab mode) quotes only where needed.
