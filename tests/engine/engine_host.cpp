@@ -262,6 +262,13 @@ void InjectedFault::arm(int op, uint32_t nth, uint32_t dwError) {
     ASSERT_TRUE(platformTestInjectFault(static_cast<PlatformFaultOp>(op), nth, dwError));
 }
 
+ThreadsSetting::ThreadsSetting(const char* lpszValue) {
+    platformTestSetEnvironment("SEPATEXT_THREADS", lpszValue);
+}
+ThreadsSetting::~ThreadsSetting() {
+    platformTestSetEnvironment("SEPATEXT_THREADS", nullptr);
+}
+
 QuietDialogs::QuietDialogs() {
     g_dialogs = 0;
     g_dialogTexts.clear();

@@ -168,3 +168,12 @@ class QuietDialogs {
     static int count();
     static std::vector<std::string> texts();
 };
+
+// SEPATEXT_THREADS set for a scope (null: removed), and removed at its end.
+class ThreadsSetting {
+  public:
+    explicit ThreadsSetting(const char* lpszValue);
+    ~ThreadsSetting();
+    ThreadsSetting(const ThreadsSetting&) = delete;
+    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
+};

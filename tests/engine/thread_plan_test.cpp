@@ -43,17 +43,6 @@ const std::string& largeBytes() {
     return bytes;
 }
 
-// The SEPATEXT_THREADS setting for a scope (null: removed).
-class ThreadsSetting {
-  public:
-    explicit ThreadsSetting(const char* lpszValue) {
-        platformTestSetEnvironment("SEPATEXT_THREADS", lpszValue);
-    }
-    ~ThreadsSetting() { platformTestSetEnvironment("SEPATEXT_THREADS", nullptr); }
-    ThreadsSetting(const ThreadsSetting&) = delete;
-    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
-};
-
 // A whole import, its rows and the last error at the end.
 struct Import {
     Rows rows;

@@ -19,17 +19,6 @@
 
 namespace {
 
-// The environment variable for the test's duration (null: removed).
-class ThreadsSetting {
-  public:
-    explicit ThreadsSetting(const char* lpszValue) {
-        platformTestSetEnvironment("SEPATEXT_THREADS", lpszValue);
-    }
-    ~ThreadsSetting() { platformTestSetEnvironment("SEPATEXT_THREADS", nullptr); }
-    ThreadsSetting(const ThreadsSetting&) = delete;
-    ThreadsSetting& operator=(const ThreadsSetting&) = delete;
-};
-
 std::string reportsSince() {
     std::string s;
     for (const RecordedReport& r : takeReports()) {

@@ -30,24 +30,6 @@ int noDialogs(const char* lpszText, const char* lpszCaption, UINT) {
     return IDIGNORE;
 }
 
-// The failure an operation's arranged fault answers with.
-DWORD faultError(PlatformFaultOp op) {
-    switch (op) {
-    case PLATFORM_FAULT_ALLOC:
-    case PLATFORM_FAULT_REALLOC:
-    case PLATFORM_FAULT_LOCK:
-    case PLATFORM_FAULT_TABLE:
-    case PLATFORM_FAULT_CODEPAGE:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case PLATFORM_FAULT_WRITE:
-        return ERROR_DISK_FULL;
-    case PLATFORM_FAULT_OPEN:
-        return ERROR_SHARING_VIOLATION;
-    default:
-        return ERROR_READ_FAULT;
-    }
-}
-
 // Neither file is held by a handle of the engine: the platform refuses to
 // delete a file an opener does not share for deletion. (A failed run may
 // have left no file at all.)
@@ -80,6 +62,23 @@ void armPartialTransfer(Explained& why, PlatformFaultOp op, uint32_t nth, uint32
         why.bChanged = true;
     else
         why.bFault = true;
+}
+
+DWORD faultError(PlatformFaultOp op) {
+    switch (op) {
+    case PLATFORM_FAULT_ALLOC:
+    case PLATFORM_FAULT_REALLOC:
+    case PLATFORM_FAULT_LOCK:
+    case PLATFORM_FAULT_TABLE:
+    case PLATFORM_FAULT_CODEPAGE:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case PLATFORM_FAULT_WRITE:
+        return ERROR_DISK_FULL;
+    case PLATFORM_FAULT_OPEN:
+        return ERROR_SHARING_VIOLATION;
+    default:
+        return ERROR_READ_FAULT;
+    }
 }
 
 int fuzzOne(const uint8_t* lpData, size_t size, FuzzBody body, PlatformFaultOp opSeven) {

@@ -42,6 +42,9 @@ int fuzzOne(const uint8_t* lpData, size_t size, FuzzBody body, PlatformFaultOp o
 void armPartialTransfer(Explained& why, PlatformFaultOp op, uint32_t nth, uint32_t uBytes,
                         DWORD dwError);
 
+// The failure an arranged fault of op answers with.
+DWORD faultError(PlatformFaultOp op);
+
 // The file's bytes, as a program other than the engine sets and reads them.
 void putFile(const char* lpszName, const std::string& bytes);
 std::string getFile(const char* lpszName);

@@ -54,24 +54,6 @@ void note(const std::string& what, int16_t status) {
     g_lpLines->push_back(line);
 }
 
-// The failure an arranged fault of op answers with (as fuzz_host.cpp arms it).
-DWORD faultError(PlatformFaultOp op) {
-    switch (op) {
-    case PLATFORM_FAULT_ALLOC:
-    case PLATFORM_FAULT_REALLOC:
-    case PLATFORM_FAULT_LOCK:
-    case PLATFORM_FAULT_TABLE:
-    case PLATFORM_FAULT_CODEPAGE:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case PLATFORM_FAULT_WRITE:
-        return ERROR_DISK_FULL;
-    case PLATFORM_FAULT_OPEN:
-        return ERROR_SHARING_VIOLATION;
-    default:
-        return ERROR_READ_FAULT;
-    }
-}
-
 // One reading of the file of bytes; the file is put anew first.
 std::vector<std::string> transcript(const FuzzRun& run, const std::string& bytes, bool bThreads,
                                     Explained& why) {

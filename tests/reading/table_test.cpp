@@ -50,53 +50,44 @@ size_t cutsWithin(size_t nStart, size_t nEnd) {
 std::pair<size_t, size_t> checkAllPaths(const std::string& bytes, bool bComma, const Expected& e,
                                         size_t nStart, size_t nEnd) {
     std::vector<uint32_t> rowEnds;
+    // A reading of every field (stored texts or spans) against e; a reading
+    // of whole rows has their number.
+    const auto expectFields = [&](const CoreResult& r) {
+        EXPECT_EQ(r.rows, e.rows);
+        EXPECT_EQ(r.rowEnds, rowEnds);
+        EXPECT_EQ(r.nPassed, e.nPassed);
+        EXPECT_EQ(r.nBlanks, e.nBlanks);
+        EXPECT_TRUE(r.bTextsTerminated);
+    };
+    const auto expectRows = [&](const CoreResult& r) {
+        EXPECT_EQ(r.rows.size(), e.rows.size());
+        EXPECT_EQ(r.rowEnds, rowEnds);
+        EXPECT_EQ(r.nPassed, e.nPassed);
+        EXPECT_EQ(r.nBlanks, e.nBlanks);
+    };
     {
         Path general(true, false);
         const CoreResult fields = readCore(bytes, bComma, false);
-        EXPECT_EQ(fields.rows, e.rows);
-        EXPECT_EQ(fields.nPassed, e.nPassed);
-        EXPECT_EQ(fields.nBlanks, e.nBlanks);
-        EXPECT_TRUE(fields.bTextsTerminated);
         rowEnds = fields.rowEnds;
+        expectFields(fields);
         const CoreResult rows = readCore(bytes, bComma, true);
-        EXPECT_EQ(rows.rows.size(), e.rows.size());
-        EXPECT_EQ(rows.rowEnds, rowEnds);
-        EXPECT_EQ(rows.nPassed, e.nPassed);
-        EXPECT_EQ(rows.nBlanks, e.nBlanks);
+        expectRows(rows);
         EXPECT_EQ(rows.nMaxFields, fields.nMaxFields);
-        const CoreResult spans = readCoreSpans(bytes, bComma);
-        EXPECT_EQ(spans.rows, e.rows);
-        EXPECT_EQ(spans.rowEnds, rowEnds);
-        EXPECT_EQ(spans.nPassed, e.nPassed);
-        EXPECT_EQ(spans.nBlanks, e.nBlanks);
+        expectFields(readCoreSpans(bytes, bComma));
     }
     std::pair<size_t, size_t> cuts{0, 0};
     for (const bool bSse2 : {true, false}) {
         SCOPED_TRACE(bSse2 ? "SSE2 scanner" : "scanner of the processor");
         Path quick(false, bSse2);
         clearQuickCuts();
-        const CoreResult fields = readCore(bytes, bComma, false);
+        expectFields(readCore(bytes, bComma, false));
         cuts.first = cutsWithin(nStart, nEnd);
-        EXPECT_EQ(fields.rows, e.rows);
-        EXPECT_EQ(fields.rowEnds, rowEnds);
-        EXPECT_EQ(fields.nPassed, e.nPassed);
-        EXPECT_EQ(fields.nBlanks, e.nBlanks);
-        EXPECT_TRUE(fields.bTextsTerminated);
         clearQuickCuts();
-        const CoreResult spans = readCoreSpans(bytes, bComma);
+        expectFields(readCoreSpans(bytes, bComma));
         EXPECT_EQ(cutsWithin(nStart, nEnd), cuts.first) << "spans are cut as stored texts are";
-        EXPECT_EQ(spans.rows, e.rows);
-        EXPECT_EQ(spans.rowEnds, rowEnds);
-        EXPECT_EQ(spans.nPassed, e.nPassed);
-        EXPECT_EQ(spans.nBlanks, e.nBlanks);
-        EXPECT_TRUE(spans.bTextsTerminated);
         clearQuickCuts();
-        const CoreResult rows = readCore(bytes, bComma, true);
+        expectRows(readCore(bytes, bComma, true));
         cuts.second = cutsWithin(nStart, nEnd);
-        EXPECT_EQ(rows.rows.size(), e.rows.size());
-        EXPECT_EQ(rows.rowEnds, rowEnds);
-        EXPECT_EQ(rows.nPassed, e.nPassed);
-        EXPECT_EQ(rows.nBlanks, e.nBlanks);
     }
     return cuts;
 }
