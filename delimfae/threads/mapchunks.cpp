@@ -9,6 +9,7 @@
 #include "delimfae/threads/readpool.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
@@ -30,19 +31,58 @@ struct ChunkUnread {};
 struct ChunkTooLong {};
 struct ChunkTooMany {};
 
-// The parity of the quotes among n bytes at p.
-uint32_t quoteParity(const uint8_t* p, uint32_t n) {
-    const __m128i quote = _mm_set1_epi8('"');
-    uint32_t bits = 0;
-    uint32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        bits ^= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, quote)));
-    }
-    uint32_t parity = static_cast<uint32_t>(__builtin_parity(bits));
+// The parity of the quotes among n bytes at p. The compares of each lane
+// are kept in four running XORs, so that the loads go as fast as the cache
+// gives them, and counted once at the end.
+uint32_t quoteParityTail(const uint8_t* p, uint32_t i, uint32_t n, uint32_t lanes) {
+    uint32_t parity = static_cast<uint32_t>(__builtin_popcount(lanes)) & 1;
     for (; i < n; ++i)
         parity ^= p[i] == '"' ? 1u : 0u;
     return parity;
+}
+
+uint32_t quoteParitySse2(const uint8_t* p, uint32_t n) {
+    const __m128i quote = _mm_set1_epi8('"');
+    const auto at = [p](uint32_t i) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    };
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0;
+    uint32_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        a0 = _mm_xor_si128(a0, _mm_cmpeq_epi8(at(i), quote));
+        a1 = _mm_xor_si128(a1, _mm_cmpeq_epi8(at(i + 16), quote));
+        a2 = _mm_xor_si128(a2, _mm_cmpeq_epi8(at(i + 32), quote));
+        a3 = _mm_xor_si128(a3, _mm_cmpeq_epi8(at(i + 48), quote));
+    }
+    for (; i + 16 <= n; i += 16)
+        a0 = _mm_xor_si128(a0, _mm_cmpeq_epi8(at(i), quote));
+    const __m128i all = _mm_xor_si128(_mm_xor_si128(a0, a1), _mm_xor_si128(a2, a3));
+    return quoteParityTail(p, i, n, static_cast<uint32_t>(_mm_movemask_epi8(all)));
+}
+
+READING_AVX2_BEGIN
+uint32_t quoteParityAvx2(const uint8_t* p, uint32_t n) {
+    const __m256i quote = _mm256_set1_epi8('"');
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+    uint32_t i = 0;
+    for (; i + 128 <= n; i += 128) {
+        const auto* v = reinterpret_cast<const __m256i*>(p + i);
+        a0 = _mm256_xor_si256(a0, _mm256_cmpeq_epi8(_mm256_loadu_si256(v), quote));
+        a1 = _mm256_xor_si256(a1, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 1), quote));
+        a2 = _mm256_xor_si256(a2, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 2), quote));
+        a3 = _mm256_xor_si256(a3, _mm256_cmpeq_epi8(_mm256_loadu_si256(v + 3), quote));
+    }
+    for (; i + 32 <= n; i += 32) {
+        const auto* v = reinterpret_cast<const __m256i*>(p + i);
+        a0 = _mm256_xor_si256(a0, _mm256_cmpeq_epi8(_mm256_loadu_si256(v), quote));
+    }
+    const __m256i all = _mm256_xor_si256(_mm256_xor_si256(a0, a1), _mm256_xor_si256(a2, a3));
+    return quoteParityTail(p, i, n, static_cast<uint32_t>(_mm256_movemask_epi8(all)));
+}
+READING_AVX2_END
+
+uint32_t quoteParity(const uint8_t* p, uint32_t n) {
+    return reading::scannerUsesAvx2() ? quoteParityAvx2(p, n) : quoteParitySse2(p, n);
 }
 
 bool isLineEnd(uint8_t b) {
@@ -193,11 +233,12 @@ reading::TokenState tokenizerAt(uint32_t lPos) {
     return tok;
 }
 
-// The quote parity after chunk c, which another worker works out at about
-// the same time: looked for a while before the worker sleeps on its event
+// The quote parity after chunk c, which another thread works out at about
+// the same time: a worker looks for a while before it sleeps on its event
 // (each chunk waits for the one before, and a chain of wake-ups would hold
-// up every round of chunks). PARITY_UNKNOWN on a stop.
-uint8_t parityAfter(ReadThreads& rt, uint32_t c) {
+// up every round of chunks); the host's thread only waits. PARITY_UNKNOWN
+// on a stop.
+uint8_t parityAfter(ReadThreads& rt, uint32_t c, uint32_t lSpins) {
     MapRing& m = rt.map;
     const uint32_t lEntry = c % (2 * m.lSlots);
     const uint32_t lWanted = (c + 1) * 4;
@@ -205,7 +246,7 @@ uint8_t parityAfter(ReadThreads& rt, uint32_t c) {
         const uint32_t v = m.alParity[lEntry].load(std::memory_order_acquire);
         if ((v & ~3u) == lWanted)
             return static_cast<uint8_t>(v & 3);
-        if (spins < PARITY_SPINS) {
+        if (spins < lSpins) {
             _mm_pause();
         } else if (!rtWaitOr(rt, m.ahParity[lEntry])) {
             return PARITY_UNKNOWN;
@@ -213,8 +254,10 @@ uint8_t parityAfter(ReadThreads& rt, uint32_t c) {
     }
 }
 
-// A worker's chunk c: read, its quote parity passed on, its rows scanned.
-void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c) {
+// Chunk c, read through w's handle and stream: its quote parity passed on,
+// its rows scanned. On a worker's thread, or on the host's, which does not
+// spin.
+void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32_t lSpins) {
     MapRing& m = rt.map;
     const uint32_t lSize = rt.lFileSize;
     const uint32_t lStart = chunkStart(m, c);
@@ -238,7 +281,7 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c) {
     // before the wait, so that each link of the chain costs a look at the
     // parity before it and no more.
     const uint32_t own = bRead ? quoteParity(slot.lpBytes + lBack, lEnd - lStart) : 0;
-    const uint8_t entry = c > 0 ? parityAfter(rt, c - 1) : 0;
+    const uint8_t entry = c > 0 ? parityAfter(rt, c - 1, lSpins) : 0;
     const uint8_t exit =
         !bRead || entry == PARITY_UNKNOWN ? PARITY_UNKNOWN : static_cast<uint8_t>(entry ^ own);
     const uint32_t lEntry = c % (2 * m.lSlots);
@@ -303,9 +346,47 @@ void mapJob(ReadThreads& rt, uint32_t lWorker) {
         MapSlot& slot = m.aSlot[c % m.lSlots];
         if (!rtWaitOr(rt, slot.hFree))
             break;
-        fillChunk(rt, w, slot, c);
+        fillChunk(rt, w, slot, c, PARITY_SPINS);
         SetEvent(slot.hFull);
     }
+}
+
+// While the host's thread waits for chunk c, it fills the next chunk not
+// yet taken itself, through the stream and handle of worker w, when that
+// chunk's slot is one the host has already emptied (it is below c plus
+// the ring's slots), so that the host never waits on its own slot. False
+// when there is no such chunk. The slot's free event, which the host set
+// when it emptied the slot, is taken as a worker takes it.
+bool hostFills(ReadThreads& rt, ReadWorker& w, uint32_t c) {
+    MapRing& m = rt.map;
+    uint32_t k = m.lNext.load(std::memory_order_relaxed);
+    do {
+        if (k >= m.lChunks || k - c >= m.lSlots || rtStopping(rt))
+            return false;
+    } while (!m.lNext.compare_exchange_weak(k, k + 1, std::memory_order_relaxed));
+    MapSlot& slot = m.aSlot[k % m.lSlots];
+    const KeepLastError keep;
+    WaitForSingleObject(slot.hFree, INFINITE);
+    fillChunk(rt, w, slot, k, 0);
+    SetEvent(slot.hFull);
+    return true;
+}
+
+// Waits until chunk c's slot is full, filling chunks meanwhile where the
+// host's thread has a worker's stream and handle of its own (lpOwn).
+void waitForChunk(ReadThreads& rt, ReadWorker* lpOwn, uint32_t c) {
+    MapSlot& slot = rt.map.aSlot[c % rt.map.lSlots];
+    const KeepLastError keep;
+    if (lpOwn) {
+        while (WaitForSingleObject(slot.hFull, 0) != WAIT_OBJECT_0) {
+            if (!hostFills(rt, *lpOwn, c)) {
+                WaitForSingleObject(slot.hFull, INFINITE);
+                return;
+            }
+        }
+        return;
+    }
+    WaitForSingleObject(slot.hFull, INFINITE);
 }
 
 // The workers stop on every way out of the pass, a failing call's too.
@@ -412,9 +493,14 @@ bool mapInChunks(FaeContext& ctx, RowStats& rows) {
     MapRing& m = rt.map;
     const uint32_t lSize = s.lFileSize;
     m.lChunks = static_cast<uint32_t>((uint64_t{lSize} + m.lChunkBytes - 1) / m.lChunkBytes);
-    const uint32_t n = rtReady(rt, std::min(rt.lWorkers, m.lChunks));
-    if (n == 0)
+    // The host's thread fills chunks too, through the last worker's stream
+    // and handle: the pass's threads are as many as the pool's workers
+    // (with one worker ready, the host's thread only takes what it fills).
+    const uint32_t lReady = rtReady(rt, std::min(rt.lWorkers, m.lChunks + 1));
+    if (lReady == 0)
         return false;
+    const uint32_t n = lReady > 1 ? lReady - 1 : 1;
+    ReadWorker* lpOwn = lReady > 1 ? &rt.aWorker[n] : nullptr;
     {
         const KeepLastError keep;
         m.lNext.store(0, std::memory_order_relaxed);
@@ -422,7 +508,7 @@ bool mapInChunks(FaeContext& ctx, RowStats& rows) {
         resetRing(m);
         // The workers' streams, made here: the code page's state is the
         // host's thread's to read.
-        for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t i = 0; i < lReady; ++i) {
             TextStream& ws = *rt.aWorker[i].lpStream;
             tsInit(ws, &kOwnHandleIo);
             ws.lFileSize = lSize;
@@ -435,10 +521,7 @@ bool mapInChunks(FaeContext& ctx, RowStats& rows) {
     bool bEof = false;
     for (uint32_t c = 0; c < m.lChunks && !bEof; ++c) {
         MapSlot& slot = m.aSlot[c % m.lSlots];
-        {
-            const KeepLastError keep;
-            WaitForSingleObject(slot.hFull, INFINITE);
-        }
+        waitForChunk(rt, lpOwn, c);
         const uint32_t lEnd = chunkEnd(m, c, lSize);
         if (lTrue < lEnd) {
             if (slot.cState == MAP_FAILED) {
