@@ -85,6 +85,37 @@ uint32_t quoteParity(const uint8_t* p, uint32_t n) {
     return reading::scannerUsesAvx2() ? quoteParityAvx2(p, n) : quoteParitySse2(p, n);
 }
 
+// The quotes among n bytes at p as bits: bit i of lpBits[i / 32] for byte
+// i, the bits past n clear.
+void quoteBits(const uint8_t* p, uint32_t n, uint32_t* lpBits) {
+    const __m128i quote = _mm_set1_epi8('"');
+    uint32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const auto* v = reinterpret_cast<const __m128i*>(p + i);
+        const auto lo =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v), quote)));
+        const auto hi =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(v + 1), quote)));
+        lpBits[i / 32] = lo | hi << 16;
+    }
+    if (i < n) {
+        uint32_t bits = 0;
+        for (uint32_t j = 0; i + j < n; ++j)
+            bits |= (p[i + j] == '"' ? 1u : 0u) << j;
+        lpBits[i / 32] = bits;
+    }
+}
+
+// The parity of the first n bits of lpBits.
+uint32_t bitParity(const uint32_t* lpBits, uint32_t n) {
+    uint32_t all = 0;
+    for (uint32_t i = 0; i < n / 32; ++i)
+        all ^= lpBits[i];
+    if (n % 32)
+        all ^= lpBits[n / 32] & ((1u << (n % 32)) - 1);
+    return static_cast<uint32_t>(__builtin_parity(all));
+}
+
 bool isLineEnd(uint8_t b) {
     return b == reading::CR || b == reading::LF;
 }
@@ -264,23 +295,23 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32
     const uint32_t lEnd = chunkEnd(m, c, lSize);
     const uint32_t lBack = std::min(MAP_LOOKBACK, lStart);
     slot.lChunk = c;
-    slot.lBufPos = lStart - lBack;
+    uint8_t* const lpBuf = m.lpBufs + w.lIndex * m.lBufStride;
+    const uint32_t lBufPos = lStart - lBack; // the file offset of lpBuf[0]
     const auto lReadTo = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{lEnd} + m.lTail, lSize));
-    slot.lBufBytes = lReadTo - slot.lBufPos;
-    slot.bToEnd = lReadTo == lSize;
+    const uint32_t lBufBytes = lReadTo - lBufPos;
+    slot.lTailBytes = 0;
     slot.cState = MAP_SCANNED;
     slot.bEof = false;
     slot.bTooWide = false;
     slot.lGuess = slot.lScanEnd = lEnd;
     slot.lRows = slot.lMaxFields = slot.lRowsBeforeWide = slot.lDeltas = 0;
-    const bool bRead =
-        !rtFaultArranged() && rtReadAt(w.hFile, slot.lBufPos, slot.lpBytes, slot.lBufBytes);
+    const bool bRead = !rtFaultArranged() && rtReadAt(w.hFile, lBufPos, lpBuf, lBufBytes);
 
     // The parity chain: the quote parity after the chunk before, and after
     // this one for the chunk after. The chunk's own quotes are counted
     // before the wait, so that each link of the chain costs a look at the
     // parity before it and no more.
-    const uint32_t own = bRead ? quoteParity(slot.lpBytes + lBack, lEnd - lStart) : 0;
+    const uint32_t own = bRead ? quoteParity(lpBuf + lBack, lEnd - lStart) : 0;
     const uint8_t entry = c > 0 ? parityAfter(rt, c - 1, lSpins) : 0;
     const uint8_t exit =
         !bRead || entry == PARITY_UNKNOWN ? PARITY_UNKNOWN : static_cast<uint8_t>(entry ^ own);
@@ -291,6 +322,10 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32
         slot.cState = MAP_FAILED;
         return;
     }
+    // The tail's quotes, for the host's thread to correct the parity with
+    // where it reads the chunk again.
+    slot.lTailBytes = lReadTo - lEnd;
+    quoteBits(lpBuf + lBack + (lEnd - lStart), slot.lTailBytes, slot.lpTailQuotes);
     if (entry == PARITY_UNKNOWN) {
         slot.cState = MAP_UNRECORDED;
         return;
@@ -300,20 +335,19 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32
     if (c > 0) {
         const bool bInQuotes = ((entry ^ m.lParityFix.load(std::memory_order_acquire)) & 1) != 0;
         const uint32_t at =
-            firstRowStart(slot.lpBytes, slot.lBufBytes, lBack, lBack + lEnd - lStart, bInQuotes);
+            firstRowStart(lpBuf, lBufBytes, lBack, lBack + lEnd - lStart, bInQuotes);
         if (at == NO_ROW_START) {
             slot.cState = MAP_NO_START;
             return;
         }
-        lGuess = slot.lBufPos + at;
+        lGuess = lBufPos + at;
     }
     slot.lGuess = lGuess;
 
     TextStream& ws = *w.lpStream;
     ChunkScan scan{&w, lEnd + MOST_CHUNKS_PAST * m.lChunkBytes};
     ws.hFsFile = &scan;
-    tsLendBytes(ws, slot.lpBytes, slot.lBufBytes, slot.lBufPos, lGuess, slot.bToEnd,
-                tokenizerAt(lGuess));
+    tsLendBytes(ws, lpBuf, lBufBytes, lBufPos, lGuess, lReadTo == lSize, tokenizerAt(lGuess));
     reading::FieldStore none{};
     reading::Reader r{ws, none, rt.bComma};
     ChunkRows rows{slot.lpDeltas, lEnd, m.lDeltaRoom, lGuess};
@@ -426,18 +460,12 @@ void takeChunk(FaeContext& ctx, RowStats& rows, const MapSlot& slot) {
         failTooManyFields(ctx.stream.hFsFile);
 }
 
-// The host's stream at the row start lPos: in the slot's bytes where they
-// hold it, else read from the file.
-void standAt(FaeContext& ctx, const MapSlot* lpSlot, uint32_t lPos) {
-    TextStream& s = ctx.stream;
-    if (lpSlot && lpSlot->cState != MAP_FAILED && lPos >= lpSlot->lBufPos &&
-        lPos - lpSlot->lBufPos < lpSlot->lBufBytes) {
-        tsLendBytes(s, lpSlot->lpBytes, lpSlot->lBufBytes, lpSlot->lBufPos, lPos, lpSlot->bToEnd,
-                    tokenizerAt(lPos));
-    } else if (lPos != 0) {
-        tsSeekRowStart(s, lPos);
-    }
+// The host's stream at the row start lPos, read from the file: the bytes a
+// thread read are its own.
+void standAt(FaeContext& ctx, uint32_t lPos) {
     // At 0 the stream stands rewound, as the scan began.
+    if (lPos != 0)
+        tsSeekRowStart(ctx.stream, lPos);
 }
 
 // The rows from the row start lPos up to the first row start at or after
@@ -464,10 +492,9 @@ void correctParity(MapRing& m, const MapSlot& slot, uint32_t c, uint32_t lChunkE
     const uint32_t v = m.alParity[c % (2 * m.lSlots)].load(std::memory_order_acquire);
     const uint8_t exit = (v & ~3u) == (c + 1) * 4 ? static_cast<uint8_t>(v & 3) : PARITY_UNKNOWN;
     if (exit == PARITY_UNKNOWN || slot.cState == MAP_FAILED || lTrue < lChunkEnd ||
-        lTrue - slot.lBufPos > slot.lBufBytes)
+        lTrue - lChunkEnd > slot.lTailBytes)
         return;
-    const uint32_t lTruth =
-        quoteParity(slot.lpBytes + (lChunkEnd - slot.lBufPos), lTrue - lChunkEnd);
+    const uint32_t lTruth = bitParity(slot.lpTailQuotes, lTrue - lChunkEnd);
     m.lParityFix.store(exit ^ lTruth, std::memory_order_release);
 }
 
@@ -523,24 +550,29 @@ bool mapInChunks(FaeContext& ctx, RowStats& rows) {
         MapSlot& slot = m.aSlot[c % m.lSlots];
         waitForChunk(rt, lpOwn, c);
         const uint32_t lEnd = chunkEnd(m, c, lSize);
+        // A worker that took a later chunk for the slot may have filled it
+        // first (the one that took c had not yet waited for it): what it
+        // holds is then read again here.
+        const bool bMine = slot.lChunk == c;
         if (lTrue < lEnd) {
-            if (slot.cState == MAP_FAILED) {
+            if (bMine && slot.cState == MAP_FAILED) {
                 // One thread reads the rest, its reads the host's own.
                 pass.stop();
-                standAt(ctx, nullptr, lTrue);
+                standAt(ctx, lTrue);
                 reading::Reader r = readerOf(ctx);
                 while (reading::readRows(r, rows) == END_OF_RECORD)
                     rows.indexRow();
                 return true;
             }
-            if (slot.cState == MAP_SCANNED && slot.lGuess == lTrue) {
+            if (bMine && slot.cState == MAP_SCANNED && slot.lGuess == lTrue) {
                 takeChunk(ctx, rows, slot);
                 lTrue = slot.lScanEnd;
                 bEof = slot.bEof;
             } else {
-                standAt(ctx, &slot, lTrue);
+                standAt(ctx, lTrue);
                 lTrue = readOnHost(ctx, rows, lEnd, bEof);
-                correctParity(m, slot, c, lEnd, lTrue);
+                if (bMine)
+                    correctParity(m, slot, c, lEnd, lTrue);
             }
         }
         const KeepLastError keep;
@@ -548,7 +580,7 @@ bool mapInChunks(FaeContext& ctx, RowStats& rows) {
     }
     pass.stop();
     if (!bEof && lTrue < lSize) {
-        standAt(ctx, nullptr, lTrue);
+        standAt(ctx, lTrue);
         reading::Reader r = readerOf(ctx);
         while (reading::readRows(r, rows) == END_OF_RECORD)
             rows.indexRow();
