@@ -189,21 +189,23 @@ struct ChunkRows {
     static constexpr bool kWholeRows = true;
 
     uint16_t* const lpDeltas;
+    uint16_t* const lpLastRoom; // the last entry a long distance may start at
     const uint32_t lChunkEnd;
-    const uint32_t lRoom;
     uint32_t lLastEnd; // where the last row with data ended (the guess at first)
-    uint32_t lDeltas = 0;
-    uint32_t lRows = 0;
+    uint16_t* lpNext;  // the next entry
     uint32_t lMaxFields = 0;
     uint32_t lScanEnd = 0;
     bool bTooWide = false;
+
+    ChunkRows(uint16_t* lpRoom, uint32_t lRoom, uint32_t lEnd, uint32_t lFrom)
+        : lpDeltas(lpRoom), lpLastRoom(lpRoom + lRoom - 3), lChunkEnd(lEnd), lLastEnd(lFrom),
+          lpNext(lpRoom) {}
 
     bool rowEnd(uint32_t lFields, uint32_t lNextPos) {
         if (!measure(lFields))
             return false;
         record(lNextPos - lLastEnd);
         lLastEnd = lNextPos;
-        ++lRows;
         return goesOn(lNextPos);
     }
     bool rowPassedOver(uint32_t lFields, uint32_t lNextPos) {
@@ -211,12 +213,15 @@ struct ChunkRows {
     }
     void blanksDropped() {}
 
+    // Only a row wider than those before can be too wide.
     bool measure(uint32_t lFields) {
-        if (lFields > reading::MAX_FIELD_NUM) [[unlikely]] {
-            bTooWide = true;
-            return false;
+        if (lFields > lMaxFields) [[unlikely]] {
+            if (lFields > reading::MAX_FIELD_NUM) {
+                bTooWide = true;
+                return false;
+            }
+            lMaxFields = lFields;
         }
-        lMaxFields = std::max(lMaxFields, lFields);
         return true;
     }
     bool goesOn(uint32_t lNextPos) {
@@ -226,24 +231,22 @@ struct ChunkRows {
         return false;
     }
     void record(uint32_t lDelta) {
-        if (lDeltas + 3 > lRoom) [[unlikely]]
+        uint16_t* d = lpNext;
+        if (d > lpLastRoom) [[unlikely]]
             throw ChunkTooMany{};
-        uint16_t* d = lpDeltas + lDeltas;
         if (lDelta < LONG_DELTA) [[likely]] {
             d[0] = static_cast<uint16_t>(lDelta);
-            lDeltas += 1;
+            lpNext = d + 1;
         } else {
             d[0] = LONG_DELTA;
             d[1] = static_cast<uint16_t>(lDelta);
             d[2] = static_cast<uint16_t>(lDelta >> 16);
-            lDeltas += 3;
+            lpNext = d + 3;
         }
     }
     void into(MapSlot& slot) const {
-        slot.lRows = lRows;
-        slot.lRowsBeforeWide = lRows;
         slot.lMaxFields = lMaxFields;
-        slot.lDeltas = lDeltas;
+        slot.lDeltas = static_cast<uint32_t>(lpNext - lpDeltas);
         slot.bTooWide = bTooWide;
         slot.lScanEnd = lScanEnd;
     }
@@ -304,14 +307,19 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32
     slot.bEof = false;
     slot.bTooWide = false;
     slot.lGuess = slot.lScanEnd = lEnd;
-    slot.lRows = slot.lMaxFields = slot.lRowsBeforeWide = slot.lDeltas = 0;
+    slot.lMaxFields = slot.lDeltas = 0;
     const bool bRead = !rtFaultArranged() && rtReadAt(w.hFile, lBufPos, lpBuf, lBufBytes);
 
     // The parity chain: the quote parity after the chunk before, and after
     // this one for the chunk after. The chunk's own quotes are counted
     // before the wait, so that each link of the chain costs a look at the
-    // parity before it and no more.
+    // parity before it and no more; so are the tail's, which the host's
+    // thread corrects the parity with where it reads the chunk again.
     const uint32_t own = bRead ? quoteParity(lpBuf + lBack, lEnd - lStart) : 0;
+    if (bRead) {
+        slot.lTailBytes = lReadTo - lEnd;
+        quoteBits(lpBuf + lBack + (lEnd - lStart), slot.lTailBytes, slot.lpTailQuotes);
+    }
     const uint8_t entry = c > 0 ? parityAfter(rt, c - 1, lSpins) : 0;
     const uint8_t exit =
         !bRead || entry == PARITY_UNKNOWN ? PARITY_UNKNOWN : static_cast<uint8_t>(entry ^ own);
@@ -322,10 +330,6 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32
         slot.cState = MAP_FAILED;
         return;
     }
-    // The tail's quotes, for the host's thread to correct the parity with
-    // where it reads the chunk again.
-    slot.lTailBytes = lReadTo - lEnd;
-    quoteBits(lpBuf + lBack + (lEnd - lStart), slot.lTailBytes, slot.lpTailQuotes);
     if (entry == PARITY_UNKNOWN) {
         slot.cState = MAP_UNRECORDED;
         return;
@@ -350,7 +354,7 @@ void fillChunk(ReadThreads& rt, ReadWorker& w, MapSlot& slot, uint32_t c, uint32
     tsLendBytes(ws, lpBuf, lBufBytes, lBufPos, lGuess, lReadTo == lSize, tokenizerAt(lGuess));
     reading::FieldStore none{};
     reading::Reader r{ws, none, rt.bComma};
-    ChunkRows rows{slot.lpDeltas, lEnd, m.lDeltaRoom, lGuess};
+    ChunkRows rows{slot.lpDeltas, m.lDeltaRoom, lEnd, lGuess};
     try {
         const bool bEof = reading::readRows(r, rows) == END_OF_FILE;
         rows.into(slot);
@@ -444,10 +448,10 @@ class RunningPass {
 // the call after the rows before it.
 void takeChunk(FaeContext& ctx, RowStats& rows, const MapSlot& slot) {
     rows.lMaxFields = std::max(rows.lMaxFields, slot.lMaxFields);
-    const uint32_t lRows = slot.bTooWide ? slot.lRowsBeforeWide : slot.lRows;
     uint32_t lPos = slot.lGuess;
     const uint16_t* d = slot.lpDeltas;
-    for (uint32_t i = 0; i < lRows; ++i) {
+    const uint16_t* const lpEnd = d + slot.lDeltas;
+    while (d < lpEnd) {
         if (*d != LONG_DELTA) {
             lPos += *d++;
         } else {

@@ -32,11 +32,10 @@ struct alignas(64) MapSlot {
     bool bTooWide;       // a row with more fields than a number counts ended the scan
     uint32_t lGuess;     // the first row start after the chunk's start, by the quote parity
     uint32_t lScanEnd;   // the first row start at or after the chunk's end (or the file's end)
-    uint32_t lRows;      // rows with data
     uint32_t lMaxFields;
-    uint32_t lRowsBeforeWide; // rows with data before the too wide row
-    uint32_t lDeltas;         // entries in lpDeltas
-    // Where each row with data ends, from the guess on: each a distance
+    uint32_t lDeltas; // entries in lpDeltas
+    // Where each row with data ends, from the guess on (before the too wide
+    // row, where there is one): each a distance
     // from the end before, in 16 bits; a larger one is 0xFFFF and then its
     // low and high halves.
     uint16_t* lpDeltas;
