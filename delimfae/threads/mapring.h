@@ -1,7 +1,7 @@
 // mapring.h - the ring of the field map's chunks (mapchunks.h): a slot for
 // each chunk in flight, with what its scan found and the quotes among the
-// bytes read past its end, the quote parities that chain the chunks, and a buffer for each
-// thread of the pass that it reads its chunks into.
+// bytes read past its end; the quote parities that chain the chunks; and a
+// buffer for each thread of the pass that it reads its chunks into.
 #pragma once
 
 #include "platform/win32.h"
@@ -23,8 +23,8 @@ enum : uint8_t {
 // Each on cache lines of its own: workers fill neighbouring slots at once.
 struct alignas(64) MapSlot {
     HANDLE hFree; // auto-reset, set while the host does not need the slot
-    HANDLE hFull; // auto-reset, set once the worker has filled it
-    // Filled by the worker that took the chunk:
+    HANDLE hFull; // auto-reset, set once the thread that took the chunk has filled it
+    // Filled by the thread that took the chunk:
     uint32_t lChunk;
     uint32_t lTailBytes; // bytes read past the chunk's end
     uint8_t cState;      // MAP_*
@@ -34,10 +34,9 @@ struct alignas(64) MapSlot {
     uint32_t lScanEnd;   // the first row start at or after the chunk's end (or the file's end)
     uint32_t lMaxFields;
     uint32_t lDeltas; // entries in lpDeltas
-    // Where each row with data ends, from the guess on (before the too wide
-    // row, where there is one): each a distance
-    // from the end before, in 16 bits; a larger one is 0xFFFF and then its
-    // low and high halves.
+    // Where each row with data ends, from the guess on (up to a too wide
+    // row): each a distance from the end before, in 16 bits; a larger one
+    // is 0xFFFF and then its low and high halves.
     uint16_t* lpDeltas;
     // The double quotes among the bytes read past the chunk's end: bit i of
     // word i / 32 for byte i, the bits past them clear.
