@@ -51,10 +51,11 @@ uint32_t g_lIndexMostBlocks = INDEX_MAX_BLOCKS;
 #endif
 
 // In full: threads for files of 4 MiB or more, field map chunks of 256 KiB
-// read with 16 KiB past their end; the record pass with 16 slots of 8192
-// words (some 5000 fields). Forced: three workers on every file, chunks of
-// 61 bytes read with 7 more, 4 slots of 8 words (a few fields each).
-constexpr ThreadSizes kFullThreadSizes = {0, 4u << 20, 256u << 10, 16u << 10, 8192, 16};
+// read with 4 KiB past their end (where a chunk's last row mostly ends);
+// the record pass with 16 slots of 8192 words (some 5000 fields). Forced:
+// three workers on every file, chunks of 61 bytes read with 7 more, 4
+// slots of 8 words (a few fields each).
+constexpr ThreadSizes kFullThreadSizes = {0, 4u << 20, 256u << 10, 4u << 10, 8192, 16};
 constexpr ThreadSizes kTinyThreadSizes = {3, 0, 61, 7, 8, 4};
 constexpr ThreadSizes kFirstThreadSizes =
     SEPATEXT_FORCE_THREADS ? kTinyThreadSizes : kFullThreadSizes;

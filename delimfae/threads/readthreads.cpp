@@ -28,13 +28,18 @@ uint32_t alignUp(uint32_t n) {
 // The parts of the pool's block, as offsets from its aligned start.
 struct Layout {
     uint32_t lStreams;
-    uint32_t lMapSlots, lMapParity, lMapEvents, lMapBytes;
+    uint32_t lMapSlots, lMapParity, lMapEvents, lMapBytes, lMapBufs;
     uint32_t lPipeSlots, lPipeEvents, lPipeCarry;
     uint32_t lTotal;
 };
 
-uint64_t mapSlotBytes(const reading::ThreadSizes& z) {
+// A map thread's buffer: a chunk with its lookback and its tail.
+uint64_t mapBufBytes(const reading::ThreadSizes& z) {
     return uint64_t{MAP_LOOKBACK} + z.lChunkBytes + z.lChunkTail + 16;
+}
+// A map slot's bits of the quotes past its chunk's end.
+uint32_t tailQuoteBytes(const reading::ThreadSizes& z) {
+    return (z.lChunkTail + 31) / 32 * 4;
 }
 // Rows with data of a chunk, each at least two bytes (its text and its
 // line end) but the last of the file, with room for long distances.
@@ -70,7 +75,8 @@ bool layOut(const reading::ThreadSizes& z, uint32_t lWorkers, Layout& l) {
     l.lMapSlots = take(sizeof(MapSlot) * lMapSlots);
     l.lMapParity = take(sizeof(std::atomic<uint32_t>) * 2 * lMapSlots);
     l.lMapEvents = take(sizeof(HANDLE) * 2 * lMapSlots);
-    l.lMapBytes = take(lMapSlots * (mapSlotBytes(z) + uint64_t{deltaRoom(z)} * 2 + 2 * ALIGN));
+    l.lMapBytes = take(lMapSlots * (tailQuoteBytes(z) + uint64_t{deltaRoom(z)} * 2 + 2 * ALIGN));
+    l.lMapBufs = take(lWorkers * ((mapBufBytes(z) + ALIGN - 1) / ALIGN * ALIGN));
     l.lPipeSlots = take(sizeof(PipeSlot) * uint64_t{z.lSlots});
     l.lPipeEvents = take(uint64_t{z.lSlots} * slotWords(z) * sizeof(uint16_t));
     l.lPipeCarry = take(uint64_t{z.lSlots} * alignUp(TS_BUFSIZE + 16));
@@ -93,11 +99,13 @@ void placeRings(ReadThreads& rt, uint8_t* base, const Layout& l) {
     for (uint32_t i = 0; i < 2 * m.lSlots; ++i)
         new (m.alParity + i) std::atomic<uint32_t>(0);
     m.ahParity = reinterpret_cast<HANDLE*>(base + l.lMapEvents);
+    m.lpBufs = base + l.lMapBufs;
+    m.lBufStride = alignUp(static_cast<uint32_t>(mapBufBytes(z)));
     uint8_t* bytes = base + l.lMapBytes;
     for (uint32_t i = 0; i < m.lSlots; ++i) {
         MapSlot& slot = m.aSlot[i];
-        slot.lpBytes = bytes;
-        bytes += alignUp(static_cast<uint32_t>(mapSlotBytes(z)));
+        slot.lpTailQuotes = reinterpret_cast<uint32_t*>(bytes);
+        bytes += alignUp(tailQuoteBytes(z));
         slot.lpDeltas = reinterpret_cast<uint16_t*>(bytes);
         bytes += alignUp(m.lDeltaRoom * 2);
     }
