@@ -58,6 +58,8 @@ const std::string& runFolder() {
         throw CommandError("cannot find the folder for temporary files: " + ec.message());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path p = base / ("sepatext-" + freshTag());
+        // Made and named for removal together, should the command be stopped.
+        const InterruptsHeld held;
         if (platformMakePrivateFolder(p.string())) {
             folder = std::make_unique<TempFile>(p.string());
             return folder->path();
@@ -144,6 +146,8 @@ TempFile newTempBeside(const std::string& path, size_t nMaxPath) {
             throw CommandError("cannot write " + shown + ": its path is longer than " +
                                std::to_string(nMaxPath - (file.size() - path.size())) +
                                " bytes, too long for the engine's file beside it");
+        // Made and named for removal together, should the command be stopped.
+        const InterruptsHeld held;
         if (platformMakePrivateFolder(folder))
             return TempFile(file, folder);
         if (errno != EEXIST)

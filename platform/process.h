@@ -51,6 +51,17 @@ bool platformInterrupted();
 int platformRemoveOnInterrupt(const char* lpszPath);
 // The path of the slot is no longer to be removed.
 void platformKeepOnInterrupt(int nSlot);
+// While one lives, a request to stop waits until the last one ends, so
+// that making a file or folder and naming it for removal go together: a
+// signal between the two would leave it behind. (On Windows a request is
+// only noted anyway: nothing waits.)
+class InterruptsHeld {
+  public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
 
 enum class PathKind {
     Missing,   // nothing of that name

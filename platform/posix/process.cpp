@@ -2,6 +2,7 @@
 #include "platform/process.h"
 #include "platform/stopslots.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,12 +22,31 @@ int fdOf(StdStream stream) {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Removes what the slots name and ends the program by the signal.
-void onSignal(int nSignal) {
-    const int nSavedErrno = errno;
+void stopBy(int nSignal) {
     stopslots::removeAll([](const char* p) { unlink(p); }, [](const char* p) { rmdir(p); });
-    errno = nSavedErrno;
     signal(nSignal, SIG_DFL);
     raise(nSignal);
+}
+
+// The holds that live (InterruptsHeld), and a signal that came meanwhile.
+// Lock-free atomics, so that the handler may use them.
+std::atomic<int> g_nHolds{0};
+std::atomic<int> g_nPending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onSignal(int nSignal) {
+    const int nSavedErrno = errno;
+    if (g_nHolds.load() > 0) {
+        g_nPending.store(nSignal);
+        // The last hold may have ended meanwhile (on another thread) and
+        // found nothing pending: whoever takes the signal acts on it.
+        if (g_nHolds.load() > 0 || g_nPending.exchange(0) == 0) {
+            errno = nSavedErrno;
+            return;
+        }
+    }
+    errno = nSavedErrno;
+    stopBy(nSignal);
 }
 
 } // namespace
@@ -105,6 +125,17 @@ int platformRemoveOnInterrupt(const char* lpszPath) {
 
 void platformKeepOnInterrupt(int nSlot) {
     stopslots::release(nSlot);
+}
+
+InterruptsHeld::InterruptsHeld() {
+    g_nHolds.fetch_add(1);
+}
+
+InterruptsHeld::~InterruptsHeld() {
+    if (g_nHolds.fetch_sub(1) == 1) {
+        if (const int nSignal = g_nPending.exchange(0))
+            stopBy(nSignal);
+    }
 }
 
 PathKind platformPathKind(const std::string& path) {

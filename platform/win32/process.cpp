@@ -231,6 +231,10 @@ void platformKeepOnInterrupt(int nSlot) {
     stopslots::release(nSlot);
 }
 
+// The console's requests are only noted: none has to wait.
+InterruptsHeld::InterruptsHeld() = default;
+InterruptsHeld::~InterruptsHeld() = default;
+
 PathKind platformPathKind(const std::string& path) {
     // Opening a pipe by name would take one of its instances.
     if (path.rfind("\\\\.\\pipe\\", 0) == 0 || path.rfind("//./pipe/", 0) == 0)
