@@ -24,6 +24,17 @@ struct FieldStats {
     int16_t wMaxFields; // the largest number of fields in a row
 };
 
+// The stretch of file positions that give the percent last worked out
+// for a file of lSize bytes: from lFrom, lSpan bytes (pos * 100 / lSize
+// is wPercent there). Only the size decides it, so it holds from file to
+// file; lSize 0 holds nothing.
+struct PercentSteps {
+    uint32_t lSize;
+    uint32_t lFrom;
+    uint32_t lSpan;
+    int16_t wPercent;
+};
+
 struct FaeContext {
     MemHandle hSelf;    // the block holding this record
     int16_t wOption;    // initializeFAE's option word; 99 wraps and keeps a written file open
@@ -35,6 +46,7 @@ struct FaeContext {
     TextStream stream;
     reading::FieldStore field; // the text of one field at a time
     RecordIndex index;         // where the rows with data of the file read last end
+    PercentSteps percent;      // the record pass's progress, worked out once a percent
     ReadThreads*
         lpThreads; // the open file's reading threads (threads/readthreads.h); null: one thread
 };

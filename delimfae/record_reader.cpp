@@ -12,6 +12,7 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,6 +46,28 @@ int16_t percentOf(uint32_t pos, uint32_t size) {
                                                          : static_cast<uint32_t>(quotient));
 }
 
+// The first position whose percent of size is p: p * size / 100 rounded
+// up, exact in double as above (p * size is below 2^39; a quotient that is
+// not a whole number lies at least 0.01 from one).
+uint32_t firstAtPercent(uint32_t p, uint32_t size) {
+    return static_cast<uint32_t>(std::ceil(static_cast<double>(p) * size / FULL_PERCENT));
+}
+
+// percentOf, worked out only where pos leaves the stretch of the percent
+// worked out last: records in a row mostly share it.
+[[gnu::always_inline]] inline int16_t percentAt(PercentSteps& c, uint32_t pos, uint32_t size) {
+    if (c.lSize == size && pos - c.lFrom < c.lSpan) [[likely]]
+        return c.wPercent;
+    const int16_t wPercent = percentOf(pos, size);
+    const auto p = static_cast<uint32_t>(wPercent);
+    c.lSize = size;
+    c.wPercent = wPercent;
+    c.lFrom = firstAtPercent(p, size);
+    // The last percent runs to the end of the positions.
+    c.lSpan = (p >= FULL_PERCENT ? UINT32_MAX : firstAtPercent(p + 1, size)) - c.lFrom;
+    return wPercent;
+}
+
 // The one-thread delivery's sink: a type of this file's own, so that its
 // row loop goes into the record pass as it did before the pipe.
 struct RecordDelivery : Delivery {};
@@ -67,7 +90,8 @@ struct RecordDelivery : Delivery {};
     uint32_t lPos; // where the stream stands after the record
     // Reading on may take the pipe (threads/recordpipe.h); the other modes, which
     // move the stream, read on one thread.
-    if (ctx.lpThreads && req.wMode == FAE_MODE_NEXT && pipeMayRead(ctx)) [[unlikely]] {
+    if (ctx.lpThreads && req.wMode == FAE_MODE_NEXT && (pipeRunning(ctx) || pipeMayRead(ctx)))
+        [[unlikely]] {
         status = pipeReadRecord(ctx, delivery, &lPos);
     } else {
         reading::Reader r = readerOf(ctx);
@@ -75,7 +99,7 @@ struct RecordDelivery : Delivery {};
         lPos = tsBytePos(s);
     }
     if (s.lFileSize != 0)
-        req.wPercent = percentOf(lPos, s.lFileSize);
+        req.wPercent = percentAt(ctx.percent, lPos, s.lFileSize);
     ++s.lRecord;
     if (bKnown) {
         if (status == END_OF_RECORD) {

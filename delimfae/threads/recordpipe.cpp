@@ -429,10 +429,6 @@ bool pipeMayRead(const FaeContext& ctx) {
            !rtFaultArranged();
 }
 
-bool pipeRunning(const FaeContext& ctx) {
-    return ctx.lpThreads && ctx.lpThreads->pipe.bRunning;
-}
-
 void pipeHandBack(FaeContext& ctx) {
     if (pipeRunning(ctx))
         takeOver(ctx);

@@ -25,9 +25,11 @@
 // stands there, and one thread goes on.
 #pragma once
 
+#include "delimfae/context.h"
+#include "delimfae/threads/readpool.h"
+
 #include <cstdint>
 
-struct FaeContext;
 struct Delivery;
 
 // True when the record pass may go on the pipe: reading threads for the
@@ -37,8 +39,11 @@ bool pipeMayRead(const FaeContext& ctx);
 // from where the host's stream stands or the pipe has got to: its status,
 // and where the stream stands after it in *lpPos.
 int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos);
-// The worker runs ahead of the host.
-bool pipeRunning(const FaeContext& ctx);
+// The worker runs ahead of the host. Inline: the record reader asks on
+// every call.
+inline bool pipeRunning(const FaeContext& ctx) {
+    return ctx.lpThreads && ctx.lpThreads->pipe.bRunning;
+}
 // The worker stops and the host's stream stands where the records
 // delivered leave it, as one thread would have it. Nothing when the pipe
 // does not run.

@@ -187,6 +187,34 @@ TEST(Records, ProgressReachesOneHundred) {
     EXPECT_EQ(end.wPercent, 100);
 }
 
+// Records of one length: after record r of n the stream stands at r / n of
+// the file, whose percent (rounded down) every mode reports, forwards,
+// backwards and by number, and again in a second file of the same size.
+TEST(Records, ProgressIsTheShareReadInEveryMode) {
+    constexpr int n = 137;
+    std::string bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += "k,vvvv\r\n";
+    const auto expected = [](int r) { return static_cast<int16_t>(100 * r / n); };
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first file" : "a second file of the same size");
+        ReadingFile o(bytes);
+        for (int r = 1; r <= n; ++r) {
+            const RecordResult rec = o.host.record(FAE_MODE_NEXT);
+            ASSERT_EQ(rec.status, 0) << r;
+            ASSERT_EQ(rec.wPercent, expected(r)) << "after record " << r;
+        }
+        for (const int r : {n, 1, 70, 69, 2, 100, 99, 101, 37, 136, 14}) {
+            const RecordResult rec = o.host.record(FAE_MODE_AT, static_cast<int16_t>(r));
+            ASSERT_EQ(rec.status, 0) << r;
+            EXPECT_EQ(rec.wPercent, expected(r)) << "record " << r << " by number";
+        }
+        EXPECT_EQ(o.host.record(FAE_MODE_PREVIOUS).wPercent, expected(13));
+        EXPECT_EQ(o.host.record(FAE_MODE_FIRST).wPercent, expected(1));
+        EXPECT_EQ(o.host.record(FAE_MODE_LAST).wPercent, 100);
+    }
+}
+
 TEST(Records, ProgressNeverExceedsOneHundredWhenTheFileGrows) {
     TempFile f("a,b\r\nc,d\r\n");
     EngineHost host(f.path());
