@@ -6,37 +6,12 @@
 
 namespace reading {
 
-namespace {
-
-// The first row, cut and dropped; whether it held data, and where it
-// ended.
-struct PassOver {
-    static constexpr bool kStoresText = false;
-    static constexpr bool kWholeRows = true;
-    bool bSeen = false;
-    bool bText = false;
-    uint32_t lNextPos = 0;
-    bool rowEnd(uint32_t, uint32_t lRowEnd) {
-        bText = true;
-        return seen(lRowEnd);
-    }
-    bool rowPassedOver(uint32_t, uint32_t lRowEnd) { return seen(lRowEnd); }
-    void blanksDropped() {}
-    bool seen(uint32_t lRowEnd) {
-        bSeen = true;
-        lNextPos = lRowEnd;
-        return false;
-    }
-};
-
-} // namespace
-
 void skipHeaderRow(FaeContext& ctx) {
     TextStream& s = ctx.stream;
     RecordIndex& x = ctx.index;
     const bool bTop = x.bCursorKnown && x.lCursorRows == 0 && tsAtTop(s);
     x.bCursorKnown = 0;
-    PassOver row;
+    OneRow row; // the first row, cut and dropped
     Reader r = readerOf(ctx);
     readRows(r, row);
     // From the top, the row passed over is the file's first: the index

@@ -51,6 +51,10 @@ class ExistingFile {
     bool replaceContent(const std::string& from, const std::string& folder, std::string* lpReason);
 
   private:
+    // Opens path for open and create: how is the open flags (POSIX) or the
+    // creation disposition (Windows).
+    bool openAs(const std::string& path, uint32_t how, std::string* lpReason);
+
     static constexpr intptr_t kNone = -1;
     intptr_t h_ = kNone; // a file descriptor, or a HANDLE
     std::string path_;

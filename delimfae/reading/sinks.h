@@ -92,4 +92,26 @@ concept SpanSink = FieldSink<S> && S::kStoresText && takesRawSpans<S> &&
 template <class S>
 concept RowLoopSink = FieldSink<S> || WholeRowSink<S>;
 
+// A whole-row sink that stops the reading after the next row: whether a
+// row was read, whether it held data, and the position after it.
+struct OneRow {
+    static constexpr bool kStoresText = false;
+    static constexpr bool kWholeRows = true;
+    bool bSeen = false;
+    bool bText = false;
+    uint32_t lNextPos = 0;
+    bool rowEnd(uint32_t, uint32_t lRowEnd) {
+        bText = true;
+        return seen(lRowEnd);
+    }
+    bool rowPassedOver(uint32_t, uint32_t lRowEnd) { return seen(lRowEnd); }
+    void blanksDropped() {}
+    bool seen(uint32_t lRowEnd) {
+        bSeen = true;
+        lNextPos = lRowEnd;
+        return false;
+    }
+};
+static_assert(WholeRowSink<OneRow>);
+
 } // namespace reading

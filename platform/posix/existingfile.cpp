@@ -68,19 +68,16 @@ ExistingFile::~ExistingFile() {
 }
 
 bool ExistingFile::open(const std::string& path, std::string* lpReason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
-        *lpReason = reasonFor(errno);
-        return false;
-    }
-    h_ = fd;
-    path_ = path;
-    return true;
+    return openAs(path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, lpReason);
 }
 
 bool ExistingFile::create(const std::string& path, std::string* lpReason) {
-    const int fd =
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    return openAs(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, lpReason);
+}
+
+bool ExistingFile::openAs(const std::string& path, uint32_t how, std::string* lpReason) {
+    // 0666 less the umask, for a file made new.
+    const int fd = ::open(path.c_str(), static_cast<int>(how), 0666);
     if (fd < 0) {
         *lpReason = reasonFor(errno);
         return false;

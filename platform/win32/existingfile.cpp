@@ -7,11 +7,10 @@
 
 #include "platform/win32.h"
 #include "platform/win32/errnos.h"
+#include "platform/win32/handlestream.h"
 #include "platform/win32/keeper.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <io.h>
 #include <vector>
 
 namespace {
@@ -39,22 +38,17 @@ bool ExistingFile::open(const std::string& path, std::string* lpReason) {
         *lpReason = "it is read-only";
         return false;
     }
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        *lpReason = reasonFor(GetLastError());
-        return false;
-    }
-    h_ = reinterpret_cast<intptr_t>(h);
-    path_ = path;
-    return true;
+    return openAs(path, OPEN_EXISTING, lpReason);
 }
 
 bool ExistingFile::create(const std::string& path, std::string* lpReason) {
+    return openAs(path, CREATE_NEW, lpReason);
+}
+
+bool ExistingFile::openAs(const std::string& path, uint32_t dwDisposition, std::string* lpReason) {
     const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                 dwDisposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         *lpReason = reasonFor(GetLastError());
         return false;
@@ -144,16 +138,7 @@ std::FILE* platformOpenStream(const std::string& path) {
         errno = EEXIST;
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    std::FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        if (fd >= 0)
-            _close(fd);
-        else
-            CloseHandle(h);
-        errno = EMFILE;
-    }
-    return f;
+    return writeStreamOf(h);
 }
 
 // Files are given their content in place here (newFileTakesItsPlace): a

@@ -4,10 +4,8 @@
 
 #include "platform/win32.h"
 #include "platform/win32/errnos.h"
+#include "platform/win32/handlestream.h"
 #include "platform/win32/security.h"
-
-#include <fcntl.h>
-#include <io.h>
 
 namespace {
 
@@ -33,16 +31,9 @@ std::FILE* platformCreateNewFile(const std::string& path) {
         errno = errnoForWin32(GetLastError());
         return nullptr;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    std::FILE* f = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
-    if (!f) {
-        if (fd >= 0)
-            _close(fd);
-        else
-            CloseHandle(h);
-        DeleteFileA(path.c_str());
-        errno = EMFILE;
-    }
+    std::FILE* f = writeStreamOf(h);
+    if (!f)
+        DeleteFileA(path.c_str()); // the file made new goes again
     return f;
 }
 

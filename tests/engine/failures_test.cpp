@@ -257,6 +257,18 @@ int16_t FAE_CALL supplyOneName(FieldInfo** lppInfo, int32_t) {
     return 0;
 }
 
+// A host opened for writing whose row of names is the one name szName,
+// taken to be in code page wCodePage; the name's FieldInfo is g_name.
+void openForOneName(EngineHost& host, int16_t wCodePage, const char* szName) {
+    ASSERT_EQ(host.initialize(FAE_DIRECTION_WRITE), 0);
+    ASSERT_EQ(host.open(), 0);
+    g_name = FieldInfo{};
+    g_name.wFieldNum = 1;
+    g_name.wCodePage = wCodePage;
+    std::strcpy(g_name.szName, szName);
+    host.map.wNamesInFirstRow = 1;
+}
+
 } // namespace
 
 // No memory to make a code page is no unknown code page: the row of names
@@ -271,14 +283,8 @@ TEST(Failures, MemoryForACodePageIsNoUnknownCodePage) {
         SCOPED_TRACE(wCodePage);
         TempFile f("");
         EngineHost host(f.path(), FAE_FORMAT_CSVD);
-        ASSERT_EQ(host.initialize(FAE_DIRECTION_WRITE), 0);
-        ASSERT_EQ(host.open(), 0);
-        FieldInfo* lpInfo = &g_name;
-        *lpInfo = FieldInfo{};
-        lpInfo->wFieldNum = 1;
-        lpInfo->wCodePage = wCodePage;
-        std::strcpy(lpInfo->szName, "Name");
-        host.map.wNamesInFirstRow = 1;
+        ASSERT_NO_FATAL_FAILURE(openForOneName(host, wCodePage, "Name"));
+        const FieldInfo* lpInfo = &g_name;
         InjectedFault fault;
         fault.arm(PLATFORM_FAULT_CODEPAGE, 1, ERR_NOT_ENOUGH_MEMORY);
         clearReports();
@@ -325,14 +331,8 @@ TEST(Failures, ACodePageThatCouldNotBeLoadedIsNoUnknownCodePage) {
         for (int nCall = 0; nCall < 2; ++nCall) {
             TempFile f("");
             EngineHost host(f.path(), FAE_FORMAT_CSVD);
-            ASSERT_EQ(host.initialize(FAE_DIRECTION_WRITE), 0);
-            ASSERT_EQ(host.open(), 0);
-            FieldInfo* lpInfo = &g_name;
-            *lpInfo = FieldInfo{};
-            lpInfo->wFieldNum = 1;
-            lpInfo->wCodePage = wCodePage;
-            std::strcpy(lpInfo->szName, szStrasse);
-            host.map.wNamesInFirstRow = 1;
+            ASSERT_NO_FATAL_FAILURE(openForOneName(host, wCodePage, szStrasse));
+            const FieldInfo* lpInfo = &g_name;
             InjectedFault fault;
             if (nCall == 0)
                 fault.arm(PLATFORM_FAULT_ICONV_OPEN, 1, ERR_NOT_ENOUGH_MEMORY);
