@@ -43,6 +43,17 @@ static_assert(offsetof(FieldValue, wFieldNum) == 0 && offsetof(FieldValue, lData
     req.lpfnReceiveField(&value);
 }
 
+// The next field of a record, numbered from lFieldNum (which counts it):
+// the call fails past the last number a field can have; a field with text
+// goes to the host.
+[[gnu::always_inline]] inline void nextField(const RecordRequest& req, uint32_t& lFieldNum,
+                                             uint32_t lLen, const char* lpText, void* hFsFile) {
+    if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
+        failTooManyFields(hFsFile);
+    if (lLen != 0)
+        deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+}
+
 // The fields of the next record with data go to the host; records without
 // data are passed over.
 struct Delivery {
@@ -54,10 +65,7 @@ struct Delivery {
     uint32_t lFieldNum = 0; // the field's number in its record
 
     [[gnu::always_inline]] void field(const char* lpText, uint32_t lLen) {
-        if (++lFieldNum > reading::MAX_FIELD_NUM)
-            failTooManyFields(ctx.stream.hFsFile);
-        if (lLen != 0)
-            deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+        nextField(req, lFieldNum, lLen, lpText, ctx.stream.hFsFile);
     }
     // The record is delivered: the reading stops after it.
     [[gnu::always_inline]] bool rowEnd(uint32_t) { return false; }

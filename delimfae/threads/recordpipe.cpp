@@ -516,10 +516,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = x;
                     uwFlags = PIPE_FIELD;
-                    if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
-                        failTooManyFields(s.hFsFile);
-                    if (lLen != 0)
-                        deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+                    nextField(req, lFieldNum, lLen, lpText, s.hFsFile);
                     continue;
                 }
                 lNext = x & ~PIPE_EXTENDED;
@@ -551,10 +548,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
-                    if (++lFieldNum > reading::MAX_FIELD_NUM)
-                        failTooManyFields(s.hFsFile);
-                    if (lLen != 0)
-                        deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
+                    nextField(req, lFieldNum, lLen, lpText, s.hFsFile);
                 }
                 lCursor = lNext;
                 uwFlags = f;
