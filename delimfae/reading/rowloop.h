@@ -48,15 +48,19 @@ namespace avx2 {
 } // namespace avx2
 READING_AVX2_END
 
+// Whole rows, and the fields of a span sink (which only notes where each
+// field lies), are cut with AVX2 where it is available: there the wider
+// blocks pay. Field by field into a sink that stores the texts the work
+// lies in handing each field on, and the SSE2 loop, inlined into its
+// caller, is as fast.
+template <class Sink> inline constexpr bool kWideScan = Sink::kWholeRows || takesRawSpans<Sink>;
+
 // Reads from the stream's position on, handing fields or rows to the sink,
 // until the sink stops at a row's end (END_OF_RECORD) or the file ends
 // (END_OF_FILE).
-// Whole rows are measured with AVX2 where it is available: there the wider
-// blocks pay. Field by field the work lies in handing each field on, and
-// the SSE2 loop, inlined into its caller, is as fast.
 template <class Sink>
 requires RowLoopSink<Sink> int16_t readRows(Reader& r, Sink& sink) {
-    if constexpr (Sink::kWholeRows) {
+    if constexpr (kWideScan<Sink>) {
         if (scannerUsesAvx2())
             return r.bComma ? avx2::rowLoop<kCommaRules, false>(r, sink, 0)
                             : avx2::rowLoop<kTabRules, false>(r, sink, 0);
@@ -72,7 +76,7 @@ requires RowLoopSink<Sink> int16_t readRows(Reader& r, Sink& sink) {
 template <class Sink>
 requires RowLoopSink<Sink> int16_t readRowsOn(Reader& r, Sink& sink, bool bRowHasText) {
     const uint32_t rowText = bRowHasText ? 1 : 0;
-    if constexpr (Sink::kWholeRows) {
+    if constexpr (kWideScan<Sink>) {
         if (scannerUsesAvx2())
             return r.bComma ? avx2::rowLoop<kCommaRules, true>(r, sink, rowText)
                             : avx2::rowLoop<kTabRules, true>(r, sink, rowText);

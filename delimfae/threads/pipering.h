@@ -23,7 +23,10 @@
 // set, a word of PIPE_* flags, and with PIPE_FIELD the text's length (the
 // span's raw length, or the carried text's), with PIPE_CARRIED then its
 // offset in the slot's carry bytes; a stand's next is where it stands, and
-// two words of the tokenizer's memory follow its flags.
+// two words of the tokenizer's memory follow its flags. A quoted span
+// without doubled quotes (PIPE_FIELD | PIPE_QUOTED and no other flag) has
+// no length word: its text runs from the byte after the cursor to the
+// closing quote, two bytes before next.
 enum : uint16_t {
     PIPE_FIELD = 1,      // a field: its text is a span of the block, or carried
     PIPE_CARRIED = 2,    // the text stands in the slot's carry bytes, final

@@ -176,10 +176,16 @@ struct PipeSink {
             lpAt = lpRaw + lRaw + 1;
             word(offsetOf(lpAt));
         } else {
+            // A quoted span: its text runs from the byte after the cursor to
+            // the closing quote; the length is told only where doubled
+            // quotes stand among the text.
             lpAt = lpRaw + lRaw + 2; // after the closing quote and the delimiter
-            extended(offsetOf(lpAt), static_cast<uint16_t>(PIPE_FIELD | PIPE_QUOTED |
-                                                           (bUndouble ? PIPE_UNDOUBLE : 0)));
-            word(static_cast<uint16_t>(lRaw));
+            if (!bUndouble) {
+                extended(offsetOf(lpAt), PIPE_FIELD | PIPE_QUOTED);
+            } else {
+                extended(offsetOf(lpAt), PIPE_FIELD | PIPE_QUOTED | PIPE_UNDOUBLE);
+                word(static_cast<uint16_t>(lRaw));
+            }
         }
         put();
     }
@@ -200,11 +206,12 @@ struct PipeSink {
         extended(offsetOf(lpAt), static_cast<uint16_t>(uwKind | atEnd()));
         put();
     }
-    // As the host's delivery: the reading stops after a record with data,
-    // and goes on past a row without.
+    // The worker reads on past every row: the host's delivery stops at the
+    // row-end events.
     [[gnu::always_inline]] bool rowEnd(uint32_t lNextPos) {
         rowEnded(PIPE_ROW_DATA, lNextPos);
-        return false;
+        lFields = 0;
+        return true;
     }
     bool rowPassedOver(uint32_t lNextPos) {
         rowEnded(PIPE_ROW_EMPTY, lNextPos);
@@ -260,8 +267,9 @@ void noSeek(TextStream&, uint32_t) {}
 // The worker's stream only reads on, through the sink's refill.
 const StreamIo kPipeIo = {pipeReadBlock, noMove, noSeek};
 
-// The worker's job: record after record until the end of the file, a
-// stop, or a field it cannot carry.
+// The worker's job: the rows from the host's place to the end of the file
+// (the sink reads on past every row), a stop (taken at the next refill or
+// wait for a slot), or a field it cannot carry.
 void pipeJob(ReadThreads& rt, uint32_t) {
     PipeRing& p = rt.pipe;
     TextStream& ws = *rt.aWorker[0].lpStream;
@@ -275,15 +283,9 @@ void pipeJob(ReadThreads& rt, uint32_t) {
     try {
         try {
             sink.nextSlot();
-            for (;;) {
-                sink.lFields = 0;
-                if (reading::readRows(r, sink) == END_OF_FILE) {
-                    sink.fileEnded();
-                    break;
-                }
-                if (rtStopping(rt))
-                    break;
+            while (reading::readRows(r, sink) != END_OF_FILE) {
             }
+            sink.fileEnded();
         } catch (const PipeWouldGrow&) {
             sink.end(PIPE_WOULD_GROW, sink.lBlock);
         }
@@ -521,6 +523,19 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                 }
                 lNext = x & ~PIPE_EXTENDED;
                 const uint16_t f = *w++;
+                if (f == (PIPE_FIELD | PIPE_QUOTED)) [[likely]] {
+                    // A quoted span of the block, between the cursor's
+                    // opening quote and the closing quote before next's
+                    // delimiter.
+                    const uint32_t lLen = lNext - 3 - lCursor;
+                    storeText(lpText, dirty, lCapacity, lpBuf + lCursor + 1, lLen,
+                              lpBuf + TS_BUFSIZE);
+                    rowText |= lLen;
+                    lCursor = lNext;
+                    uwFlags = f;
+                    nextField(req, lFieldNum, lLen, lpText, s.hFsFile);
+                    continue;
+                }
                 if (f & PIPE_STAND) {
                     h.lStandPos = lNext;
                     h.lStandTok = w[0] | static_cast<uint32_t>(w[1]) << 16;
