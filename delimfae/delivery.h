@@ -44,12 +44,13 @@ static_assert(offsetof(FieldValue, wFieldNum) == 0 && offsetof(FieldValue, lData
 }
 
 // The next field of a record, numbered from lFieldNum (which counts it):
-// the call fails past the last number a field can have; a field with text
-// goes to the host.
+// the call fails past the last number a field can have (the stream's file
+// named in the report); a field with text goes to the host.
 [[gnu::always_inline]] inline void nextField(const RecordRequest& req, uint32_t& lFieldNum,
-                                             uint32_t lLen, const char* lpText, void* hFsFile) {
+                                             uint32_t lLen, const char* lpText,
+                                             const TextStream& s) {
     if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
-        failTooManyFields(hFsFile);
+        failTooManyFields(s.hFsFile);
     if (lLen != 0)
         deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
 }
@@ -65,7 +66,7 @@ struct Delivery {
     uint32_t lFieldNum = 0; // the field's number in its record
 
     [[gnu::always_inline]] void field(const char* lpText, uint32_t lLen) {
-        nextField(req, lFieldNum, lLen, lpText, ctx.stream.hFsFile);
+        nextField(req, lFieldNum, lLen, lpText, ctx.stream);
     }
     // The record is delivered: the reading stops after it.
     [[gnu::always_inline]] bool rowEnd(uint32_t) { return false; }

@@ -372,7 +372,7 @@ bool startPipe(FaeContext& ctx) {
     gbclear(&p.fieldBuf);
     PipeHost& h = p.host;
     h.lSlot = 0;
-    h.lWord = 0;
+    h.lpWord = h.lpWordEnd = nullptr;
     h.bHolds = false;
     h.lBlock = 0;
     h.lCursor = tsBytePos(s) - s.lReadPos;
@@ -453,7 +453,8 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         if (!h.bHolds) {
             waitFilled(p, h);
             h.bHolds = true;
-            h.lWord = 0;
+            h.lpWord = slot.lpWords;
+            h.lpWordEnd = slot.lpWords + slot.lWords;
             bool bOneThread = false;
             if (slot.lBlock != h.lBlock && slot.lWords != 0) {
                 // The slot's events lie in the next block: one thread
@@ -491,8 +492,8 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             }
         }
         // The slot's events, all in the block the host's stream holds.
-        const uint16_t* w = slot.lpWords + h.lWord;
-        const uint16_t* const end = slot.lpWords + slot.lWords;
+        const uint16_t* w = h.lpWord;
+        const uint16_t* const end = h.lpWordEnd;
         const uint8_t* const lpBuf = s.buffer;
         char* const lpText = store.buf.lpData;
         const uint32_t lCapacity = store.buf.lCapacity;
@@ -518,7 +519,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = x;
                     uwFlags = PIPE_FIELD;
-                    nextField(req, lFieldNum, lLen, lpText, s.hFsFile);
+                    nextField(req, lFieldNum, lLen, lpText, s);
                     continue;
                 }
                 lNext = x & ~PIPE_EXTENDED;
@@ -533,7 +534,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
-                    nextField(req, lFieldNum, lLen, lpText, s.hFsFile);
+                    nextField(req, lFieldNum, lLen, lpText, s);
                     continue;
                 }
                 if (f & PIPE_STAND) {
@@ -563,7 +564,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
-                    nextField(req, lFieldNum, lLen, lpText, s.hFsFile);
+                    nextField(req, lFieldNum, lLen, lpText, s);
                 }
                 lCursor = lNext;
                 uwFlags = f;
@@ -580,7 +581,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             // The host failed a field: its stream stands where one thread's
             // stands then.
             store.tail.lDirty = dirty;
-            h.lWord = static_cast<uint32_t>(w - slot.lpWords);
+            h.lpWord = w;
             h.lCursor = lCursor;
             h.uwLastFlags = uwFlags;
             delivery.lFieldNum = lFieldNum;
@@ -594,7 +595,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             throw;
         }
         store.tail.lDirty = dirty;
-        h.lWord = static_cast<uint32_t>(w - slot.lpWords);
+        h.lpWord = w;
         h.lCursor = lCursor;
         h.uwLastFlags = uwFlags;
         if (bStop) {
