@@ -50,11 +50,13 @@ struct ZeroTail {
 // Puts the text of len bytes at src at the start of a field buffer (dst,
 // of the given capacity, dirty its ZeroTail's lDirty), followed by zeros:
 // 16 bytes at a time, the last 16 masked so that nothing after the text
-// needs clearing among them; srcLimit is the end of the readable bytes at
-// src. The buffer must hold len plus its reserve.
-[[gnu::always_inline]] inline void storeText(char* dst, uint32_t& dirty, uint32_t capacity,
-                                             const uint8_t* src, uint32_t len,
-                                             const uint8_t* srcLimit) {
+// needs clearing among them. With kPadded the 16 bytes after the text may
+// be read; otherwise srcLimit is the end of the readable bytes at src. The
+// buffer must hold len plus its reserve.
+template <bool kPadded>
+[[gnu::always_inline]] inline void storeTextFrom(char* dst, uint32_t& dirty, uint32_t capacity,
+                                                 const uint8_t* src, uint32_t len,
+                                                 const uint8_t* srcLimit) {
     alignas(16) static constexpr uint8_t kKeep[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                       0xFF, 0xFF, 0xFF, 0xFF};
@@ -65,7 +67,7 @@ struct ZeroTail {
                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off)));
     }
     const uint32_t rest = len - off;
-    if (src + off + 16 <= srcLimit) [[likely]] {
+    if (kPadded || src + off + 16 <= srcLimit) [[likely]] {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + off));
         const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + 16 - rest));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + off), _mm_and_si128(x, keep));
@@ -77,6 +79,16 @@ struct ZeroTail {
     if (dirty > off) [[unlikely]]
         zeroSpan(dst, off, dirty, capacity);
     dirty = len;
+}
+[[gnu::always_inline]] inline void storeText(char* dst, uint32_t& dirty, uint32_t capacity,
+                                             const uint8_t* src, uint32_t len,
+                                             const uint8_t* srcLimit) {
+    storeTextFrom<false>(dst, dirty, capacity, src, len, srcLimit);
+}
+// The same from bytes followed by at least 16 readable ones.
+[[gnu::always_inline]] inline void storePaddedText(char* dst, uint32_t& dirty, uint32_t capacity,
+                                                   const uint8_t* src, uint32_t len) {
+    storeTextFrom<true>(dst, dirty, capacity, src, len, nullptr);
 }
 
 // The raw bytes of a quoted part, each doubled quote in them put once, as

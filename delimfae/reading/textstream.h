@@ -64,6 +64,9 @@ struct TextStream {
     uint8_t abClass[256]; // CC_* of each byte value, lead bytes taken at tsInit
     int32_t bLeadBytes;   // nonzero when the ANSI code page has lead bytes
     uint8_t buffer[TS_BUFSIZE];
+    // Never written: a text that ends at the buffer's end can be loaded 16
+    // bytes at a time (storePaddedText).
+    uint8_t abPadding[16];
 };
 
 // Zeroes the stream, binds it to io and puts it in the empty state (the

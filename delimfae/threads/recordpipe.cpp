@@ -515,7 +515,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     // A span of the block from the cursor, up to its
                     // delimiter.
                     const uint32_t lLen = x - 1 - lCursor;
-                    storeText(lpText, dirty, lCapacity, lpBuf + lCursor, lLen, lpBuf + TS_BUFSIZE);
+                    storePaddedText(lpText, dirty, lCapacity, lpBuf + lCursor, lLen);
                     rowText |= lLen;
                     lCursor = x;
                     uwFlags = PIPE_FIELD;
@@ -529,8 +529,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     // opening quote and the closing quote before next's
                     // delimiter.
                     const uint32_t lLen = lNext - 3 - lCursor;
-                    storeText(lpText, dirty, lCapacity, lpBuf + lCursor + 1, lLen,
-                              lpBuf + TS_BUFSIZE);
+                    storePaddedText(lpText, dirty, lCapacity, lpBuf + lCursor + 1, lLen);
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
@@ -558,7 +557,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                             lLen = storeUndoubled(store.buf, store.tail, lpSrc, lLen);
                             dirty = store.tail.lDirty;
                         } else {
-                            storeText(lpText, dirty, lCapacity, lpSrc, lLen, lpBuf + TS_BUFSIZE);
+                            storePaddedText(lpText, dirty, lCapacity, lpSrc, lLen);
                         }
                     }
                     rowText |= lLen;
