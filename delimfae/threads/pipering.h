@@ -44,6 +44,11 @@ enum : uint16_t {
 inline constexpr uint16_t PIPE_EXTENDED = 0x8000;
 // An event's words at most.
 inline constexpr uint32_t PIPE_MOST_WORDS = 4;
+// Two words after a slot's events end them: an extended word and these
+// flags, which no event has. The host's loop tests for them only among the
+// extended events, not on every field.
+inline constexpr uint16_t PIPE_SLOT_END = 0xFFFF;
+inline constexpr uint32_t PIPE_END_WORDS = 2;
 
 // What follows a slot's events.
 enum : uint8_t {
@@ -79,16 +84,15 @@ inline constexpr uint32_t PIPE_NO_SLOT = 0xFFFFFFFF;
 // Where the host's thread stands in the ring, kept from one export to the
 // next, on cache lines of its own.
 struct alignas(64) PipeHost {
-    uint32_t lSlot;            // the slot the host reads, or waits for
-    const uint16_t* lpWord;    // the next event's first word in it, while the host holds it
-    const uint16_t* lpWordEnd; // the end of its words
-    bool bHolds;               // the slot is filled and the host's to read
-    uint32_t lBlock;           // the block the host's stream holds
-    uint32_t lCursor;          // the cursor, in that block
-    uint16_t uwLastFlags;      // the last event taken (a plain word's PIPE_FIELD); 0 while none
-    bool bStand;               // a stand event was taken for the record
-    uint32_t lStandPos;        // where it stands, in the block
-    uint32_t lStandTok;        // the tokenizer's memory there
+    uint32_t lSlot;         // the slot the host reads, or waits for
+    const uint16_t* lpWord; // the next event's first word in it, while the host holds it
+    bool bHolds;            // the slot is filled and the host's to read
+    uint32_t lBlock;        // the block the host's stream holds
+    uint32_t lCursor;       // the cursor, in that block
+    uint16_t uwLastFlags;   // the last event taken (a plain word's PIPE_FIELD); 0 while none
+    bool bStand;            // a stand event was taken for the record
+    uint32_t lStandPos;     // where it stands, in the block
+    uint32_t lStandTok;     // the tokenizer's memory there
     bool bStandAtEnd;
     uint32_t lAheadSlot; // a slot whose filling the host has waited for already, or PIPE_NO_SLOT
 };

@@ -56,10 +56,10 @@ uint32_t lineWords(const reading::ThreadSizes& z) {
 uint32_t slotLines(const reading::ThreadSizes& z) {
     return (z.lSlotWords + lineWords(z) - 1) / lineWords(z) * lineWords(z);
 }
-// Its room: those and the rest of an event that began in the last line, in
-// whole cache lines.
+// Its room: those, the rest of an event that began in the last line and
+// the words that end the events, in whole cache lines.
 uint32_t slotWords(const reading::ThreadSizes& z) {
-    return (slotLines(z) + PIPE_MOST_WORDS + 31) / 32 * 32;
+    return (slotLines(z) + PIPE_MOST_WORDS + PIPE_END_WORDS + 31) / 32 * 32;
 }
 
 // False when the sizes would not fit a block.

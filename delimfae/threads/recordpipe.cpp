@@ -127,8 +127,11 @@ struct PipeSink {
         std::memcpy(lpWord, auwLine, lInLine * sizeof(uint16_t));
         lpWord += lInLine;
         lpInLine = auwLine;
-        _mm_sfence(); // the words streamed are seen before the slot is
         lpSlot->lWords = static_cast<uint32_t>(lpWord - lpSlot->lpWords);
+        static_assert(PIPE_END_WORDS == 2);
+        lpWord[0] = PIPE_EXTENDED;
+        lpWord[1] = PIPE_SLOT_END;
+        _mm_sfence(); // the words streamed are seen before the slot is
         lpSlot->cEnd = cEnd;
         SetEvent(lpSlot->hFull);
         lpSlot = nullptr;
@@ -372,7 +375,7 @@ bool startPipe(FaeContext& ctx) {
     gbclear(&p.fieldBuf);
     PipeHost& h = p.host;
     h.lSlot = 0;
-    h.lpWord = h.lpWordEnd = nullptr;
+    h.lpWord = nullptr;
     h.bHolds = false;
     h.lBlock = 0;
     h.lCursor = tsBytePos(s) - s.lReadPos;
@@ -454,7 +457,6 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             waitFilled(p, h);
             h.bHolds = true;
             h.lpWord = slot.lpWords;
-            h.lpWordEnd = slot.lpWords + slot.lWords;
             bool bOneThread = false;
             if (slot.lBlock != h.lBlock && slot.lWords != 0) {
                 // The slot's events lie in the next block: one thread
@@ -492,8 +494,8 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             }
         }
         // The slot's events, all in the block the host's stream holds.
+        // The words end in PIPE_SLOT_END.
         const uint16_t* w = h.lpWord;
-        const uint16_t* const end = h.lpWordEnd;
         const uint8_t* const lpBuf = s.buffer;
         char* const lpText = store.buf.lpData;
         const uint32_t lCapacity = store.buf.lCapacity;
@@ -505,7 +507,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         // touch them, and given back wherever the loop is left.
         uint32_t dirty = store.tail.lDirty;
         try {
-            while (w != end) {
+            for (;;) {
                 // The worker wrote the words on its own core: they are
                 // fetched ahead of their use (a prefetch does not fault,
                 // so words past the slot's do no harm).
@@ -536,6 +538,8 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     nextField(req, lFieldNum, lLen, lpText, s);
                     continue;
                 }
+                if (f == PIPE_SLOT_END)
+                    break;
                 if (f & PIPE_STAND) {
                     h.lStandPos = lNext;
                     h.lStandTok = w[0] | static_cast<uint32_t>(w[1]) << 16;
