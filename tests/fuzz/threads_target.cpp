@@ -71,9 +71,9 @@ std::vector<std::string> transcript(const FuzzRun& run, const std::string& bytes
     convhostClearReports();
 
     FaeInstance inst{};
-    FileSpec spec{};
-    spec.lpszFileName = kFuzzFile;
-    spec.lFormat = run.has(FUZZ_TAB) ? FAE_FORMAT_TSVD : FAE_FORMAT_CSVD;
+    FileSpec fileSpec{};
+    fileSpec.lpszFileName = kFuzzFile;
+    fileSpec.lFormat = run.has(FUZZ_TAB) ? FAE_FORMAT_TSVD : FAE_FORMAT_CSVD;
     MapInfo map{};
     map.wNamesInFirstRow = run.has(FUZZ_NAMES) ? 1 : 0;
     RecordRequest req{};
@@ -89,14 +89,14 @@ std::vector<std::string> transcript(const FuzzRun& run, const std::string& bytes
         return status;
     };
 
-    const int16_t wInit =
-        initializeFAE(&inst, &spec, run.has(FUZZ_WRAP) ? FAE_OPTION_WRAP : 0, FAE_DIRECTION_READ);
+    const int16_t wInit = initializeFAE(&inst, &fileSpec, run.has(FUZZ_WRAP) ? FAE_OPTION_WRAP : 0,
+                                        FAE_DIRECTION_READ);
     note("initialize", wInit);
     if (inst.lpContext) {
-        note("open for map", openFileForMapFAE(&inst, &spec));
+        note("open for map", openFileForMapFAE(&inst, &fileSpec));
         note("map", getMapInfoFAE(&inst, takeInfo, &map));
         note("close", closeFileFAE(&inst, 0, 0));
-        note("open", openFileFAE(&inst, &spec, 0));
+        note("open", openFileFAE(&inst, &fileSpec, 0));
         // Every record in turn (each takes a byte at least), and one more.
         for (size_t n = 0; n <= bytes.size() + 1; ++n) {
             const int16_t status = record(FAE_MODE_NEXT, 0);
