@@ -11,26 +11,23 @@
 #include <cstdint>
 
 // The worker's reading as the host's thread takes it up: each event one
-// sink call of the worker's row loop, or a field with the row end that
-// follows it at once, in 16-bit words. The host keeps a cursor, where the
-// next field starts in the block (the byte after the event before); each
-// event names the byte after itself, its next, and moves the cursor there
-// (a stand does not).
+// sink call of the worker's row loop, in 16-bit words. The host keeps a
+// cursor, where the next field starts in the block (the byte after the
+// event before); each event names the byte after itself, its next, and
+// moves the cursor there (a stand does not).
 //
-// A plain word (high bit clear) is the common field: its next, a span of
-// the block from the cursor to the byte before next, unquoted, that ended
-// at a delimiter. Any other event is a word of its next with the high bit
-// set, a word of PIPE_* flags, and with PIPE_FIELD the text's length (the
-// span's raw length, or the carried text's), with PIPE_CARRIED then its
-// offset in the slot's carry bytes; a stand's next is where it stands, and
-// two words of the tokenizer's memory follow its flags. A quoted span
-// without doubled quotes (PIPE_FIELD | PIPE_QUOTED and no other flag) has
-// no length word: its text runs from the byte after the cursor to the
-// closing quote, two bytes before next.
+// A plain word (high bit clear) is the common field: its next, the field
+// a span of the block from the cursor to the byte before next, unquoted.
+// Any other event is a word of its next with the high bit set and a word
+// of PIPE_* flags. A quoted span (PIPE_FIELD | PIPE_QUOTED) runs from the
+// byte after the cursor to its closing quote, two bytes before next. A
+// carried text (PIPE_FIELD | PIPE_CARRIED) is followed by its length and
+// its offset in the slot's carry bytes; a stand's next is where it stands,
+// and two words of the tokenizer's memory follow its flags.
 enum : uint16_t {
     PIPE_FIELD = 1,      // a field: its text is a span of the block, or carried
     PIPE_CARRIED = 2,    // the text stands in the slot's carry bytes, final
-    PIPE_UNDOUBLE = 4,   // a span whose doubled quotes stand for one each
+    PIPE_UNDOUBLE = 4,   // a quoted span whose doubled quotes stand for one each
     PIPE_ROW_DATA = 8,   // a row with data ends after it (rowEnd)
     PIPE_ROW_EMPTY = 16, // a row without data ends after it (rowPassedOver)
     PIPE_AT_END = 32,    // the stream had met the end of the file by then
@@ -39,15 +36,15 @@ enum : uint16_t {
     // follows (the one a field number no longer counts): the worker's
     // stream as that field was handed over.
     PIPE_STAND = 128,
-    PIPE_QUOTED = 256, // a span that starts a byte after the cursor (its opening quote)
+    PIPE_QUOTED = 256, // a span between quotes, which starts a byte after the cursor
 };
 inline constexpr uint16_t PIPE_EXTENDED = 0x8000;
 // An event's words at most.
 inline constexpr uint32_t PIPE_MOST_WORDS = 4;
-// Two words after a slot's events end them: an extended word and these
-// flags, which no event has. The host's loop tests for them only among the
+// Two words after a slot's events end them: an extended word and this
+// flag, which no event has. The host's loop tests for it only among the
 // extended events, not on every field.
-inline constexpr uint16_t PIPE_SLOT_END = 0xFFFF;
+inline constexpr uint16_t PIPE_SLOT_END = 0x4000;
 inline constexpr uint32_t PIPE_END_WORDS = 2;
 
 // What follows a slot's events.

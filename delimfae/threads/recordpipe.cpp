@@ -180,15 +180,12 @@ struct PipeSink {
             word(offsetOf(lpAt));
         } else {
             // A quoted span: its text runs from the byte after the cursor to
-            // the closing quote; the length is told only where doubled
-            // quotes stand among the text.
+            // the closing quote.
             lpAt = lpRaw + lRaw + 2; // after the closing quote and the delimiter
-            if (!bUndouble) {
+            if (!bUndouble)
                 extended(offsetOf(lpAt), PIPE_FIELD | PIPE_QUOTED);
-            } else {
+            else
                 extended(offsetOf(lpAt), PIPE_FIELD | PIPE_QUOTED | PIPE_UNDOUBLE);
-                word(static_cast<uint16_t>(lRaw));
-            }
         }
         put();
     }
@@ -204,23 +201,19 @@ struct PipeSink {
         lpSlot->lCarried += lLen;
         put();
     }
-    void rowEnded(uint16_t uwKind, uint32_t lNextPos) {
+    // The worker reads on past every row: the host's delivery stops at the
+    // row-end events.
+    bool rowEnded(uint16_t uwKind, uint32_t lNextPos) {
         lpAt = lpBase + (lNextPos - ws.lReadPos);
         extended(offsetOf(lpAt), static_cast<uint16_t>(uwKind | atEnd()));
         put();
+        lFields = 0;
+        return true;
     }
-    // The worker reads on past every row: the host's delivery stops at the
-    // row-end events.
     [[gnu::always_inline]] bool rowEnd(uint32_t lNextPos) {
-        rowEnded(PIPE_ROW_DATA, lNextPos);
-        lFields = 0;
-        return true;
+        return rowEnded(PIPE_ROW_DATA, lNextPos);
     }
-    bool rowPassedOver(uint32_t lNextPos) {
-        rowEnded(PIPE_ROW_EMPTY, lNextPos);
-        lFields = 0;
-        return true;
-    }
+    bool rowPassedOver(uint32_t lNextPos) { return rowEnded(PIPE_ROW_EMPTY, lNextPos); }
     void blanksDropped() {}
 
     void fileEnded() {
@@ -501,11 +494,17 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         const uint32_t lCapacity = store.buf.lCapacity;
         uint32_t lCursor = h.lCursor;
         uint16_t uwFlags = h.uwLastFlags;
-        uint32_t lNext = 0;
         bool bStop = false; // a record with data, or the end of the file
         // The field buffer's zeros held here, where the host's calls cannot
         // touch them, and given back wherever the loop is left.
         uint32_t dirty = store.tail.lDirty;
+        // Where the host stands in the slot, kept for its next call.
+        const auto keepPlace = [&] {
+            store.tail.lDirty = dirty;
+            h.lpWord = w;
+            h.lCursor = lCursor;
+            h.uwLastFlags = uwFlags;
+        };
         try {
             for (;;) {
                 // The worker wrote the words on its own core: they are
@@ -524,7 +523,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     nextField(req, lFieldNum, lLen, lpText, s);
                     continue;
                 }
-                lNext = x & ~PIPE_EXTENDED;
+                const uint32_t lNext = x & ~PIPE_EXTENDED;
                 const uint16_t f = *w++;
                 if (f == (PIPE_FIELD | PIPE_QUOTED)) [[likely]] {
                     // A quoted span of the block, between the cursor's
@@ -540,6 +539,18 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                 }
                 if (f == PIPE_SLOT_END)
                     break;
+                if (f & PIPE_UNDOUBLE) {
+                    // The same, its doubled quotes put once each.
+                    store.tail.lDirty = dirty;
+                    const uint32_t lLen = storeUndoubled(store.buf, store.tail, lpBuf + lCursor + 1,
+                                                         lNext - 3 - lCursor);
+                    dirty = store.tail.lDirty;
+                    rowText |= lLen;
+                    lCursor = lNext;
+                    uwFlags = f;
+                    nextField(req, lFieldNum, lLen, lpText, s);
+                    continue;
+                }
                 if (f & PIPE_STAND) {
                     h.lStandPos = lNext;
                     h.lStandTok = w[0] | static_cast<uint32_t>(w[1]) << 16;
@@ -548,26 +559,16 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     w += 2;
                     continue;
                 }
-                if (f & PIPE_FIELD) {
-                    uint32_t lLen = *w++;
-                    if (f & PIPE_CARRIED) {
-                        const uint16_t uwOff = *w++;
-                        storeText(lpText, dirty, lCapacity, slot.lpCarry + uwOff, lLen,
-                                  slot.lpCarry + p.lCarryBytes);
-                    } else {
-                        const uint8_t* const lpSrc = lpBuf + lCursor + (f & PIPE_QUOTED ? 1 : 0);
-                        if (f & PIPE_UNDOUBLE) {
-                            store.tail.lDirty = dirty;
-                            lLen = storeUndoubled(store.buf, store.tail, lpSrc, lLen);
-                            dirty = store.tail.lDirty;
-                        } else {
-                            storePaddedText(lpText, dirty, lCapacity, lpSrc, lLen);
-                        }
-                    }
+                if (f & PIPE_CARRIED) {
+                    const uint32_t lLen = w[0];
+                    storeText(lpText, dirty, lCapacity, slot.lpCarry + w[1], lLen,
+                              slot.lpCarry + p.lCarryBytes);
+                    w += 2;
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
                     nextField(req, lFieldNum, lLen, lpText, s);
+                    continue;
                 }
                 lCursor = lNext;
                 uwFlags = f;
@@ -583,10 +584,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         } catch (...) {
             // The host failed a field: its stream stands where one thread's
             // stands then.
-            store.tail.lDirty = dirty;
-            h.lpWord = w;
-            h.lCursor = lCursor;
-            h.uwLastFlags = uwFlags;
+            keepPlace();
             delivery.lFieldNum = lFieldNum;
             if (h.bStand) {
                 reading::TokenState tok;
@@ -597,10 +595,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             }
             throw;
         }
-        store.tail.lDirty = dirty;
-        h.lpWord = w;
-        h.lCursor = lCursor;
-        h.uwLastFlags = uwFlags;
+        keepPlace();
         if (bStop) {
             delivery.lFieldNum = lFieldNum;
             if (uwFlags & PIPE_ROW_DATA) {
