@@ -56,14 +56,16 @@ void refill(TextStream& s) {
     // could take up again.
     s.uwBytesRead = 0;
     uint32_t lReadPos = 0;
+    s.lpBlock = s.buffer;
     const uint16_t uwGot = s.lpIo->readBlock(s, &lReadPos);
+    uint8_t* const lpBytes = s.lpBlock;
     s.lReadPos = lReadPos;
     s.uwBytesRead = uwGot;
-    s.lpBufStart = s.buffer; // the bytes lent before, if any, are left
-    s.lpBufEnd = s.buffer + TS_BUFSIZE;
-    s.lpCursor = s.buffer;
-    s.lpRefill = s.buffer + TS_BUFSIZE - TS_REFILL_MARGIN;
-    s.lpDataEnd = s.buffer + s.uwBytesRead;
+    s.lpBufStart = lpBytes; // the bytes lent before, if any, are left
+    s.lpBufEnd = lpBytes + TS_BUFSIZE;
+    s.lpCursor = lpBytes;
+    s.lpRefill = lpBytes + TS_BUFSIZE - TS_REFILL_MARGIN;
+    s.lpDataEnd = lpBytes + s.uwBytesRead;
 }
 
 } // namespace
@@ -181,18 +183,6 @@ void tsTakeBlock(TextStream& s, uint32_t lReadPos, const uint8_t* lpBytes, uint1
     s.lpCursor = s.buffer + (lPos - lReadPos);
     s.tok = tok;
     setFastEnd(s);
-}
-
-void tsRefillAt(TextStream& s, uint32_t lPos, const reading::TokenState& tok) {
-    s.lpCursor = s.lpBufStart + (lPos - s.lReadPos);
-    s.tok = tok;
-    refill(s);
-    if (s.uwBytesRead == 0) {
-        ++s.lEofCount;
-        s.lpFastEnd = s.lpBufStart;
-    } else {
-        setFastEnd(s);
-    }
 }
 
 void tsLendBytes(TextStream& s, const uint8_t* lpBytes, uint32_t n, uint32_t lReadPos,

@@ -32,7 +32,8 @@ struct StreamIo {
     // Reads the block that starts at the cursor's byte into the buffer's
     // start: up to TS_BUFSIZE bytes, no more than the file held when it
     // was opened. Sets *lpReadPos to the block's file offset and answers
-    // its length; 0 at the end of the file.
+    // its length; 0 at the end of the file. An owner that keeps blocks of
+    // its own may read into one of those instead and name it in lpBlock.
     uint16_t (*readBlock)(TextStream& s, uint32_t* lpReadPos);
     // Moves the file to offset 0 (a rewind).
     void (*rewind)(TextStream& s);
@@ -67,6 +68,10 @@ struct TextStream {
     // Never written: a text that ends at the buffer's end can be loaded 16
     // bytes at a time (storePaddedText).
     uint8_t abPadding[16];
+    // Where the last refill put its bytes: the buffer, or a block of the
+    // owner's (TS_BUFSIZE bytes with 16 of padding behind them, which its
+    // readBlock named).
+    uint8_t* lpBlock;
 };
 
 // Zeroes the stream, binds it to io and puts it in the empty state (the
@@ -147,11 +152,6 @@ void tsCopyReadState(TextStream& to, const TextStream& from);
 // reads on, and refills, exactly as that stream would.
 void tsTakeBlock(TextStream& s, uint32_t lReadPos, const uint8_t* lpBytes, uint16_t uwBytes,
                  uint32_t lPos, bool bAtEnd, const reading::TokenState& tok);
-// The refill the stream makes when its cursor reaches lPos, the refill
-// threshold (or, in the empty state, where it stands), with the
-// tokenizer's memory tok: as tsGetChar makes it there, for a reading that
-// cut the fields before lPos elsewhere.
-void tsRefillAt(TextStream& s, uint32_t lPos, const reading::TokenState& tok);
 // The stream reads the n bytes at lpBytes, the file's bytes from lReadPos
 // on, where their owner keeps them, from lPos on with the tokenizer's
 // memory tok; after them it refills from its file, unless bLast says they

@@ -1,8 +1,9 @@
-// pipering.h - the ring of the pipelined record pass (recordpipe.h): slots
-// of the fields the worker cut, each field as a span of its block (which
-// the host's stream reads for itself) or with its text carried along.
+// pipering.h - the rings of the pipelined record pass (recordpipe.h):
+// slots of the fields the worker cut, each field as a span of its block or
+// with its text carried along, and the places of the blocks.
 #pragma once
 
+#include "delimfae/reading/textstream.h"
 #include "delimfae/reading/tokstate.h"
 #include "lib/ktio/fsfile.h"
 #include "lib/ktsync/expbuff.h"
@@ -72,7 +73,40 @@ struct alignas(64) PipeSlot {
     uint32_t lCarried;          // carry bytes used
     reading::TokenState tokEnd; // the tokenizer's memory after END_OF_FILE
     uint16_t* lpWords;
-    uint8_t* lpCarry; // the room for the slot's carried texts
+    uint8_t* lpCarry;            // the room for the slot's carried texts
+    const uint8_t* lpBlockBytes; // the block's first byte, from the second block on
+};
+
+// The record pass's blocks, from the second on: the file's bytes as the
+// worker's stream refills, which the host reads in place. Block b (from 1)
+// has place (b - 1) % PIPE_BLOCKS, so that the worker reads at most this
+// many blocks past the one the host stands in. A place is read into once
+// the host has left the block it held before: by a reader of its own where
+// the pipe has one (a second worker, which reads each block ahead from
+// where the block before started plus the step a refill makes, a few
+// bytes early, with PIPE_BLOCK_SLACK more), else by the worker at its
+// refill.
+inline constexpr uint32_t PIPE_BLOCKS = 12;
+// How far ahead of the block it waits for the reader and the host sleep
+// once they have caught up (the reader with the host's leaving of blocks,
+// the host with the worker's slots), so that each wakes the other once for
+// several blocks. The two together stay two short of the places: the
+// blocks the reader has read by the time it sleeps then always hold the
+// slots the host sleeps for, and neither waits on the other in a circle.
+inline constexpr uint32_t PIPE_READER_AHEAD = 5;
+inline constexpr uint32_t PIPE_HOST_AHEAD = PIPE_BLOCKS - 2 - PIPE_READER_AHEAD;
+// A refill starts the next block this far on at least, and fewer than
+// TS_REFILL_MARGIN bytes further.
+inline constexpr uint32_t PIPE_BLOCK_STEP = TS_BUFSIZE - TS_REFILL_MARGIN;
+// The bytes read past a block's end so that a block that starts up to this
+// far after the reader's guess is in them still (one refill's margin for
+// each block between a block and the one its guess is taken from).
+inline constexpr uint32_t PIPE_BLOCK_SLACK = TS_REFILL_MARGIN * PIPE_BLOCKS;
+
+struct PipeBlock {
+    uint32_t lPos;   // where the place's bytes were read
+    uint32_t lBytes; // how many; 0 when none could be read
+    uint32_t lStart; // where the block there starts, once the worker has it
 };
 
 inline constexpr uint32_t PIPE_NO_STAND = 0xFFFFFFFF;
@@ -92,6 +126,11 @@ struct alignas(64) PipeHost {
     uint32_t lStandTok;     // the tokenizer's memory there
     bool bStandAtEnd;
     uint32_t lAheadSlot; // a slot whose filling the host has waited for already, or PIPE_NO_SLOT
+    // The block the host's fields lie in: its own stream's buffer for the
+    // first, then the worker's blocks, where they were read and how much.
+    const uint8_t* lpBytes;
+    uint32_t lBlockPos;
+    uint16_t uwBlockBytes;
 };
 
 struct PipeRing {
@@ -101,9 +140,24 @@ struct PipeRing {
     uint32_t lLineWords;  // the words the worker writes at a time: 32, or 8 in small slots
     uint32_t lCarryBytes; // carry bytes a slot holds
     PipeSlot* aSlot;
-    GrowBuffer fieldBuf; // the worker's field store's buffer, of the host's size
-    bool bRunning;       // the worker reads ahead of the host
-    bool bOff;           // the pipe does not start again for the open file
-    FsStamp stamp;       // the file as the pipe started
+    // The places of the blocks, each of TS_BUFSIZE bytes, the slack and 16
+    // bytes of padding; what each holds; their events, auto-reset: set
+    // while the place is free to read into (the host left its block), and
+    // once the reader has read it.
+    uint8_t* lpBlocks;
+    uint32_t lBlockStride;
+    PipeBlock aBlock[PIPE_BLOCKS];
+    HANDLE ahBlockFree[PIPE_BLOCKS];
+    HANDLE ahBlockRead[PIPE_BLOCKS];
+    bool bReader;          // a second worker reads the blocks
+    uint32_t lSecondBlock; // where the second block is to start, as the pipe starts
+    GrowBuffer fieldBuf;   // the worker's field store's buffer, of the host's size
+    bool bRunning;         // the worker reads ahead of the host
+    bool bOff;             // the pipe does not start again for the open file
+    FsStamp stamp;         // the file as the pipe started
     PipeHost host;
+
+    // The place of block lBlock (from 1), and its memory.
+    static uint32_t placeOf(uint32_t lBlock) { return (lBlock - 1) % PIPE_BLOCKS; }
+    uint8_t* placeBytes(uint32_t lPlace) const { return lpBlocks + lPlace * lBlockStride; }
 };

@@ -29,7 +29,7 @@ uint32_t alignUp(uint32_t n) {
 struct Layout {
     uint32_t lStreams;
     uint32_t lMapSlots, lMapParity, lMapEvents, lMapBytes, lMapBufs;
-    uint32_t lPipeSlots, lPipeEvents, lPipeCarry;
+    uint32_t lPipeSlots, lPipeEvents, lPipeCarry, lPipeBlocks;
     uint32_t lTotal;
 };
 
@@ -62,6 +62,11 @@ uint32_t slotWords(const reading::ThreadSizes& z) {
     return (slotLines(z) + PIPE_MOST_WORDS + PIPE_END_WORDS + 31) / 32 * 32;
 }
 
+// A place of the record pass's blocks.
+uint32_t blockStride() {
+    return alignUp(TS_BUFSIZE + PIPE_BLOCK_SLACK + 16);
+}
+
 // False when the sizes would not fit a block.
 bool layOut(const reading::ThreadSizes& z, uint32_t lWorkers, Layout& l) {
     const uint64_t lMapSlots = uint64_t{MAP_SLOTS_PER_WORKER} * lWorkers;
@@ -80,6 +85,7 @@ bool layOut(const reading::ThreadSizes& z, uint32_t lWorkers, Layout& l) {
     l.lPipeSlots = take(sizeof(PipeSlot) * uint64_t{z.lSlots});
     l.lPipeEvents = take(uint64_t{z.lSlots} * slotWords(z) * sizeof(uint16_t));
     l.lPipeCarry = take(uint64_t{z.lSlots} * alignUp(TS_BUFSIZE + 16));
+    l.lPipeBlocks = take(uint64_t{PIPE_BLOCKS} * blockStride());
     l.lTotal = static_cast<uint32_t>(at);
     return at + ALIGN < 0x7FFFFFF0u;
 }
@@ -115,6 +121,8 @@ void placeRings(ReadThreads& rt, uint8_t* base, const Layout& l) {
     p.lLineWords = lineWords(z);
     p.lCarryBytes = alignUp(TS_BUFSIZE + 16);
     p.aSlot = reinterpret_cast<PipeSlot*>(base + l.lPipeSlots);
+    p.lBlockStride = blockStride();
+    p.lpBlocks = base + l.lPipeBlocks;
     for (uint32_t i = 0; i < p.lSlots; ++i) {
         p.aSlot[i].lpWords =
             reinterpret_cast<uint16_t*>(base + l.lPipeEvents) + uint64_t{i} * slotWords(z);
@@ -135,6 +143,10 @@ template <class F> void forEachRingEvent(ReadThreads& rt, F f) {
     for (uint32_t i = 0; i < rt.pipe.lSlots; ++i) {
         f(rt.pipe.aSlot[i].hEmpty);
         f(rt.pipe.aSlot[i].hFull);
+    }
+    for (uint32_t i = 0; i < PIPE_BLOCKS; ++i) {
+        f(rt.pipe.ahBlockFree[i]);
+        f(rt.pipe.ahBlockRead[i]);
     }
 }
 

@@ -58,9 +58,11 @@ struct PipeSink {
     alignas(16) uint16_t auwLine[32 + PIPE_MOST_WORDS] = {};
     uint16_t* lpInLine = auwLine; // the next word's place in it
     uint16_t* const lpLineEnd;    // the line's end
-    const uint8_t* const lpBase; // the block's first byte: the worker's stream reads its own buffer
-    const uint8_t* lpAt;         // where the next field starts
-    uint32_t lSlot = 0;          // the slot's index, or the next one's
+    const uint8_t* lpBase;        // the block's first byte
+    uint32_t lBlockPos;           // where it was read, and how much
+    uint16_t uwBlockBytes;
+    const uint8_t* lpAt;                // where the next field starts
+    uint32_t lSlot = 0;                 // the slot's index, or the next one's
     uint32_t lAheadSlot = PIPE_NO_SLOT; // a slot whose emptying the worker has waited for already
     uint32_t lBlock = 0;                // refills since the start
     uint32_t lFields = 0;               // fields of the record so far, as its delivery numbers them
@@ -69,13 +71,14 @@ struct PipeSink {
         : rt(pool), ws(stream), lSlots(pool.pipe.lSlots), lSlotWords(pool.pipe.lSlotWords),
           lLineWords(pool.pipe.lLineWords), lCarryBytes(pool.pipe.lCarryBytes),
           aSlot(pool.pipe.aSlot), hFile(pool.aWorker[0].hFile), lpLineEnd(auwLine + lLineWords),
-          lpBase(stream.buffer), lpAt(stream.lpCursor) {}
+          lpBase(stream.lpBufStart), lBlockPos(stream.lReadPos), uwBlockBytes(stream.uwBytesRead),
+          lpAt(stream.lpCursor) {}
 
     uint16_t offsetOf(const uint8_t* lp) const { return static_cast<uint16_t>(lp - lpBase); }
     uint16_t atEnd() const { return tsAtEnd(ws) ? PIPE_AT_END : 0; }
 
-    // The next slot, for the block lInBlock, read at lPos (uwBytes).
-    void openSlot(uint32_t lInBlock, uint32_t lPos, uint16_t uwBytes) {
+    // The next slot, for the block lInBlock.
+    void openSlot(uint32_t lInBlock) {
         PipeSlot& slot = aSlot[lSlot];
         if (lSlot == lAheadSlot) {
             lAheadSlot = PIPE_NO_SLOT; // its emptying was waited for already
@@ -93,8 +96,9 @@ struct PipeSink {
                 throw PipeStop{};
         }
         slot.lBlock = lInBlock;
-        slot.lBlockPos = lPos;
-        slot.uwBlockBytes = uwBytes;
+        slot.lBlockPos = lBlockPos;
+        slot.uwBlockBytes = uwBlockBytes;
+        slot.lpBlockBytes = lpBase;
         slot.lCarried = 0;
         slot.cEnd = PIPE_GOES_ON;
         lpSlot = &slot;
@@ -140,14 +144,9 @@ struct PipeSink {
     }
     // A full slot goes to the host; the next one goes on in the same block.
     [[gnu::noinline]] void nextSlot() {
-        uint32_t lPos = ws.lReadPos;
-        uint16_t uwBytes = ws.uwBytesRead;
-        if (lpSlot) {
-            lPos = lpSlot->lBlockPos;
-            uwBytes = lpSlot->uwBlockBytes;
+        if (lpSlot)
             publish(PIPE_GOES_ON);
-        }
-        openSlot(lBlock, lPos, uwBytes);
+        openSlot(lBlock);
     }
     // An extended event's first two words.
     void extended(uint32_t lNext, uint16_t uwFlags) {
@@ -225,13 +224,13 @@ struct PipeSink {
     // the events so far; in a slot of the block lInBlock when it needs one.
     void end(uint8_t cEnd, uint32_t lInBlock) {
         if (!lpSlot)
-            openSlot(lInBlock, 0, 0);
+            openSlot(lInBlock);
         publish(cEnd);
     }
 
-    // The refill that starts the next block, through the worker's own
-    // handle: the slot of the block before goes to the host, and a slot of
-    // the new block, with where the refill read, begins.
+    // The refill that starts the next block: the slot of the block before
+    // goes to the host, and a slot of the new block (had before its place
+    // is read into), with where the refill read, begins.
     uint16_t refill(uint32_t* lpReadPos) {
         const uint32_t lPos = tsBytePos(ws);
         if (lpSlot)
@@ -244,14 +243,46 @@ struct PipeSink {
         }
         const uint32_t lLeft = ws.lFileSize > lPos ? ws.lFileSize - lPos : 0;
         const auto uwWanted = static_cast<uint16_t>(std::min(lLeft, TS_BUFSIZE));
-        if (uwWanted != 0 && !rtReadAt(hFile, lPos, ws.buffer, uwWanted)) {
-            end(PIPE_READ_FAILED, lBlock + 1);
-            throw PipeStop{};
-        }
         ++lBlock;
-        openSlot(lBlock, lPos, uwWanted);
+        lBlockPos = lPos;
+        uwBlockBytes = 0;
+        openSlot(lBlock);
+        uint8_t* const lpBytes = takeBlock(lPos, uwWanted);
+        uwBlockBytes = uwWanted;
+        lpBase = lpBytes;
+        lpSlot->uwBlockBytes = uwWanted;
+        lpSlot->lpBlockBytes = lpBytes;
+        ws.lpBlock = lpBytes;
         *lpReadPos = lPos;
         return uwWanted;
+    }
+    // The uwWanted bytes at lPos, the block lBlock, in its place: as the
+    // reader read them, or read here (no reader, or it read elsewhere or
+    // nothing), through the worker's own handle.
+    uint8_t* takeBlock(uint32_t lPos, uint16_t uwWanted) {
+        PipeRing& p = rt.pipe;
+        const uint32_t lPlace = PipeRing::placeOf(lBlock);
+        uint8_t* const lpPlace = p.placeBytes(lPlace);
+        PipeBlock& k = p.aBlock[lPlace];
+        if (uwWanted == 0)
+            return lpPlace;
+        if (!rtWaitOr(rt, p.bReader ? p.ahBlockRead[lPlace] : p.ahBlockFree[lPlace]))
+            throw PipeStop{};
+        if (!p.bReader)
+            k.lBytes = 0;
+        k.lStart = lPos;
+        if (k.lBytes != 0 && lPos >= k.lPos && lPos - k.lPos <= PIPE_BLOCK_SLACK &&
+            lPos + uwWanted <= k.lPos + k.lBytes)
+            return lpPlace + (lPos - k.lPos);
+        if (rtFaultArranged()) {
+            end(PIPE_STOPPED, lBlock);
+            throw PipeStop{};
+        }
+        if (!rtReadAt(hFile, lPos, lpPlace, uwWanted)) {
+            end(PIPE_READ_FAILED, lBlock);
+            throw PipeStop{};
+        }
+        return lpPlace;
     }
 };
 
@@ -263,10 +294,57 @@ void noSeek(TextStream&, uint32_t) {}
 // The worker's stream only reads on, through the sink's refill.
 const StreamIo kPipeIo = {pipeReadBlock, noMove, noSeek};
 
+// The reader's job: each block from the second on, read into its place
+// once the place is free, from where the block is to start at the
+// earliest: the step of a refill on from the start of the block that had
+// the place before (or from where the second block is to start, for the
+// first blocks), with the slack the later start of the refills between
+// may take. Nothing is read while a platform fault is arranged (the worker
+// then stops at its refill). It runs until the pipe stops.
+void readBlocksAhead(ReadThreads& rt) {
+    PipeRing& p = rt.pipe;
+    const HANDLE hFile = rt.aWorker[1].hFile;
+    uint32_t lAheadBlock = 0; // a block whose place the reader has waited for already
+    for (uint32_t lBlock = 1;; ++lBlock) {
+        const uint32_t lPlace = PipeRing::placeOf(lBlock);
+        if (lBlock == lAheadBlock) {
+            lAheadBlock = 0; // its place was waited for already
+        } else if (WaitForSingleObject(p.ahBlockFree[lPlace], 0) != WAIT_OBJECT_0) {
+            // The reader has caught up with the host: it sleeps until
+            // several places are free, so that the host wakes it once for
+            // them.
+            const uint32_t lAhead = lBlock + PIPE_READER_AHEAD;
+            if (!rtWaitOr(rt, p.ahBlockFree[PipeRing::placeOf(lAhead)]))
+                return;
+            lAheadBlock = lAhead;
+            if (!rtWaitOr(rt, p.ahBlockFree[lPlace]))
+                return;
+        }
+        PipeBlock& k = p.aBlock[lPlace];
+        const uint64_t lFrom = lBlock <= PIPE_BLOCKS
+                                   ? p.lSecondBlock + uint64_t{lBlock - 1} * PIPE_BLOCK_STEP
+                                   : k.lStart + uint64_t{PIPE_BLOCKS} * PIPE_BLOCK_STEP;
+        const uint64_t lLeft = rt.lFileSize > lFrom ? rt.lFileSize - lFrom : 0;
+        const auto lBytes =
+            static_cast<uint32_t>(std::min<uint64_t>(lLeft, TS_BUFSIZE + PIPE_BLOCK_SLACK));
+        k.lPos = static_cast<uint32_t>(std::min<uint64_t>(lFrom, rt.lFileSize));
+        k.lBytes = 0;
+        if (lBytes != 0 && !rtFaultArranged() &&
+            rtReadAt(hFile, k.lPos, p.placeBytes(lPlace), lBytes))
+            k.lBytes = lBytes;
+        SetEvent(p.ahBlockRead[lPlace]);
+    }
+}
+
 // The worker's job: the rows from the host's place to the end of the file
 // (the sink reads on past every row), a stop (taken at the next refill or
-// wait for a slot), or a field it cannot carry.
-void pipeJob(ReadThreads& rt, uint32_t) {
+// wait for a slot), or a field it cannot carry. A second worker reads the
+// blocks ahead.
+void pipeJob(ReadThreads& rt, uint32_t lWorker) {
+    if (lWorker == 1) {
+        readBlocksAhead(rt);
+        return;
+    }
     PipeRing& p = rt.pipe;
     TextStream& ws = *rt.aWorker[0].lpStream;
     reading::FieldStore store{};
@@ -319,13 +397,14 @@ void takeOver(FaeContext& ctx, const reading::TokenState* lpTok = nullptr, uint3
     rtStop(rt);
     p.bRunning = false;
     TextStream& s = ctx.stream;
+    const PipeHost& h = p.host;
     if (lpTok) {
-        tsTakeBlock(s, s.lReadPos, s.buffer, s.uwBytesRead, lPos, bAtEnd, *lpTok);
+        tsTakeBlock(s, h.lBlockPos, h.lpBytes, h.uwBlockBytes, lPos, bAtEnd, *lpTok);
         return;
     }
-    const uint16_t f = p.host.uwLastFlags;
+    const uint16_t f = h.uwLastFlags;
     if (f != 0)
-        tsTakeBlock(s, s.lReadPos, s.buffer, s.uwBytesRead, s.lReadPos + p.host.lCursor,
+        tsTakeBlock(s, h.lBlockPos, h.lpBytes, h.uwBlockBytes, h.lBlockPos + h.lCursor,
                     (f & PIPE_AT_END) != 0, tokenizerAfter(rt, f));
 }
 
@@ -346,6 +425,11 @@ void resetRing(PipeRing& p) {
         ResetEvent(p.aSlot[i].hFull);
         SetEvent(p.aSlot[i].hEmpty);
     }
+    for (uint32_t i = 0; i < PIPE_BLOCKS; ++i) {
+        SetEvent(p.ahBlockFree[i]);
+        ResetEvent(p.ahBlockRead[i]);
+        p.aBlock[i] = PipeBlock{};
+    }
     ResetEvent(p.hEnded);
 }
 
@@ -355,7 +439,10 @@ bool startPipe(FaeContext& ctx) {
     ReadThreads& rt = *ctx.lpThreads;
     PipeRing& p = rt.pipe;
     TextStream& s = ctx.stream;
-    if (rtReady(rt, 1) == 0)
+    // A reader of the blocks where the machine has a processor for it
+    // beside the host's and the worker's.
+    const uint32_t lWorkers = rtReady(rt, rt.lWorkers >= 3 ? 2 : 1);
+    if (lWorkers == 0)
         return false;
     const KeepLastError keep;
     if (fsgetstamp(static_cast<MemHandle>(s.hFsFile), &p.stamp) != 0)
@@ -375,7 +462,14 @@ bool startPipe(FaeContext& ctx) {
     h.uwLastFlags = 0;
     h.bStand = false;
     h.lAheadSlot = PIPE_NO_SLOT;
-    rtRun(rt, pipeJob, 1);
+    h.lpBytes = s.buffer;
+    h.lBlockPos = s.lReadPos;
+    h.uwBlockBytes = s.uwBytesRead;
+    p.bReader = lWorkers >= 2;
+    // The first refill: at the threshold of the block the stream holds,
+    // or where it stands before its first.
+    p.lSecondBlock = s.lpRefill ? s.lReadPos + PIPE_BLOCK_STEP : tsBytePos(s);
+    rtRun(rt, pipeJob, lWorkers);
     p.bRunning = true;
     return true;
 }
@@ -391,8 +485,10 @@ int16_t readOnOneThread(FaeContext& ctx, Delivery& delivery, bool bInRow, uint32
 }
 
 // Waits until the slot is filled. Where the host has caught up with the
-// worker it sleeps until half the ring is filled (or the reading ends), so
-// that it wakes once for many slots. The last error stays as it was.
+// worker it sleeps until more of the ring is filled (or the reading ends),
+// so that it wakes once for several slots: half the ring, or no further
+// than the blocks a sleeping reader has read for it (each slot of a block
+// of its own at worst). The last error stays as it was.
 void waitFilled(PipeRing& p, PipeHost& h) {
     if (h.lAheadSlot == h.lSlot) {
         h.lAheadSlot = PIPE_NO_SLOT; // its filling was waited for already
@@ -402,7 +498,7 @@ void waitFilled(PipeRing& p, PipeHost& h) {
     const HANDLE hFull = p.aSlot[h.lSlot].hFull;
     if (WaitForSingleObject(hFull, 0) == WAIT_OBJECT_0)
         return;
-    const uint32_t lAhead = (h.lSlot + p.lSlots / 2) % p.lSlots;
+    const uint32_t lAhead = (h.lSlot + std::min(p.lSlots / 2, PIPE_HOST_AHEAD)) % p.lSlots;
     const HANDLE ah[2] = {p.aSlot[lAhead].hFull, p.hEnded};
     if (lAhead != h.lSlot && WaitForMultipleObjects(2, ah, FALSE, INFINITE) == WAIT_OBJECT_0)
         h.lAheadSlot = lAhead;
@@ -454,26 +550,24 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             if (slot.lBlock != h.lBlock && slot.lWords != 0) {
                 // The slot's events lie in the next block: one thread
                 // refills its stream here, in the field that crosses into
-                // the block. The host's stream makes that refill, the same
-                // read with the same checks, where the worker's read
-                // stands for it.
+                // the block. The worker's read stands for that refill
+                // while the file is as it was; the host reads the block
+                // where the worker put it.
                 if (!fileAsItWas(ctx)) {
                     p.bOff = true;
                     bOneThread = true;
                 } else {
-                    const reading::TokenState tok =
-                        h.uwLastFlags ? tokenizerAfter(rt, h.uwLastFlags) : s.tok;
-                    try {
-                        tsRefillAt(s, slot.lBlockPos, tok);
-                    } catch (...) {
-                        // The refill failed the call: the host's stream
-                        // stands as one thread's does then.
-                        rtStop(rt);
-                        p.bRunning = false;
-                        p.bOff = true;
-                        throw;
+                    // The block left may take another one.
+                    if (h.lBlock != 0) {
+                        const KeepLastError keep;
+                        SetEvent(p.ahBlockFree[PipeRing::placeOf(h.lBlock)]);
                     }
+                    // A refill that succeeds leaves no last error.
+                    SetLastError(ERROR_SUCCESS);
                     h.lBlock = slot.lBlock;
+                    h.lpBytes = slot.lpBlockBytes;
+                    h.lBlockPos = slot.lBlockPos;
+                    h.uwBlockBytes = slot.uwBlockBytes;
                 }
             } else if (slot.lBlock != h.lBlock && slot.cEnd == PIPE_GOES_ON) {
                 // A later block without a field of its own: a field that
@@ -489,7 +583,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         // The slot's events, all in the block the host's stream holds.
         // The words end in PIPE_SLOT_END.
         const uint16_t* w = h.lpWord;
-        const uint8_t* const lpBuf = s.buffer;
+        const uint8_t* const lpBuf = h.lpBytes;
         char* const lpText = store.buf.lpData;
         const uint32_t lCapacity = store.buf.lCapacity;
         uint32_t lCursor = h.lCursor;
@@ -589,7 +683,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
             if (h.bStand) {
                 reading::TokenState tok;
                 std::memcpy(static_cast<void*>(&tok), &h.lStandTok, sizeof tok);
-                takeOver(ctx, &tok, s.lReadPos + h.lStandPos, h.bStandAtEnd);
+                takeOver(ctx, &tok, h.lBlockPos + h.lStandPos, h.bStandAtEnd);
             } else {
                 takeOver(ctx);
             }
@@ -599,7 +693,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         if (bStop) {
             delivery.lFieldNum = lFieldNum;
             if (uwFlags & PIPE_ROW_DATA) {
-                *lpPos = s.lReadPos + lCursor;
+                *lpPos = h.lBlockPos + lCursor;
                 return END_OF_RECORD;
             }
             takeOver(ctx);

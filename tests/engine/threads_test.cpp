@@ -19,6 +19,9 @@
 
 namespace {
 
+// A last-error value no platform call sets: the customer bit set.
+constexpr DWORD HOST_LAST_ERROR = 0x20000001;
+
 std::string reportsSince() {
     std::string s;
     for (const RecordedReport& r : takeReports()) {
@@ -55,11 +58,12 @@ std::vector<Step> mapFirst() {
 }
 
 // The protocol on path: initialize, then the steps; one line for each
-// call.
+// call. On one thread, or with the threads SEPATEXT_THREADS allows
+// (lpszThreads; null: as the module decides).
 std::vector<std::string> transcript(const std::string& path, uint32_t lFormat, bool bNames,
                                     int32_t lOption, const std::vector<Step>& steps,
-                                    bool bOneThread) {
-    const ThreadsSetting setting(bOneThread ? "1" : nullptr);
+                                    bool bOneThread, const char* lpszThreads = nullptr) {
+    const ThreadsSetting setting(bOneThread ? "1" : lpszThreads);
     std::vector<std::string> t;
     clearReports();
     EngineHost host(path, lFormat);
@@ -80,6 +84,9 @@ std::vector<std::string> transcript(const std::string& path, uint32_t lFormat, b
     for (const Step& s : steps) {
         switch (s.kind) {
         case Step::RECORD: {
+            // A value of the host's own before the call: what the call
+            // leaves shows whatever of its reading touched the last error.
+            SetLastError(HOST_LAST_ERROR);
             const RecordResult r = host.record(s.wMode, s.wRecord);
             note("record " + std::to_string(s.wMode) + "/" + std::to_string(s.wRecord) +
                      " percent " + std::to_string(r.wPercent) + fieldsOf(r),
@@ -226,9 +233,9 @@ std::vector<FileCase> fileCases(size_t nBytes) {
 }
 
 void expectSameTranscripts(const std::string& path, uint32_t lFormat, bool bNames, int32_t lOption,
-                           const std::vector<Step>& steps) {
+                           const std::vector<Step>& steps, const char* lpszThreads = nullptr) {
     const auto one = transcript(path, lFormat, bNames, lOption, steps, true);
-    const auto threads = transcript(path, lFormat, bNames, lOption, steps, false);
+    const auto threads = transcript(path, lFormat, bNames, lOption, steps, false, lpszThreads);
     ASSERT_EQ(threads.size(), one.size());
     for (size_t i = 0; i < one.size(); ++i)
         ASSERT_EQ(threads[i], one[i]) << "at step " << i;
@@ -248,6 +255,20 @@ TEST(Threads, ReadingOnGivesWhatOneThreadGives) {
             TempFile f(c.bytes);
             expectSameTranscripts(f.path(), c.lFormat, bNames, 0, readingOn(6000));
         }
+    }
+}
+
+// With two threads at most, the pipe's worker reads each block itself
+// (with more, a second worker reads them ahead).
+TEST(Threads, ReadingOnWithTwoThreadsGivesWhatOneThreadGives) {
+    const FileCase cases[] = {
+        {"comma, long", mixedFile(23, 140000, ','), FAE_FORMAT_CSVD},
+        {"tab, long", mixedFile(24, 140000, '\t'), FAE_FORMAT_TSVD},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile f(c.bytes);
+        expectSameTranscripts(f.path(), c.lFormat, true, 0, readingOn(6000), "2");
     }
 }
 
@@ -299,15 +320,19 @@ TEST(Threads, AFileCutWhileReadFailsAsOnOneThread) {
                 steps.push_back({Step::CUT, 0, 0, lCut});
             steps.insert(steps.end(), 3000, Step{Step::RECORD});
             // The file made anew for each run: the cut is part of the run.
-            std::vector<std::string> runs[2];
+            // The threads as the module decides, and two at most (the
+            // pipe's worker reads its blocks itself).
             TempFile f(bytes);
-            for (const bool bOne : {true, false}) {
+            f.rewrite(bytes);
+            const auto one = transcript(f.path(), FAE_FORMAT_CSVD, false, 0, steps, true);
+            for (const char* lpszThreads : {static_cast<const char*>(nullptr), "2"}) {
                 f.rewrite(bytes);
-                runs[bOne ? 0 : 1] = transcript(f.path(), FAE_FORMAT_CSVD, false, 0, steps, bOne);
+                const auto threads =
+                    transcript(f.path(), FAE_FORMAT_CSVD, false, 0, steps, false, lpszThreads);
+                ASSERT_EQ(threads.size(), one.size());
+                for (size_t i = 0; i < one.size(); ++i)
+                    ASSERT_EQ(threads[i], one[i]) << "at step " << i;
             }
-            ASSERT_EQ(runs[1].size(), runs[0].size());
-            for (size_t i = 0; i < runs[0].size(); ++i)
-                ASSERT_EQ(runs[1][i], runs[0][i]) << "at step " << i;
         }
     }
 }

@@ -1,7 +1,9 @@
 // threads_target.cpp - fuzz target: a file read as a host reads it twice,
-// once by one thread and once with the reading threads forced (three
-// workers, field map chunks of 61 bytes, record pass slots of a few
-// fields), which must agree event for event: every call's status, the
+// once by one thread and once with the reading threads forced (two or
+// three workers, by the file's length: the record pass's worker reading
+// its blocks itself, or a second one reading them ahead; field map chunks
+// of 61 bytes, record pass slots of a few fields), which must agree event
+// for event: every call's status, the
 // fields and field infos it handed over, its progress, the last error at
 // its return and the reports the host library received. The steps of the
 // input name the retrievals after the reading in order; with FUZZ_MISUSE
@@ -61,7 +63,7 @@ std::vector<std::string> transcript(const FuzzRun& run, const std::string& bytes
     g_lpLines = &lines;
     g_fields.clear();
     putFile(kFuzzFile, bytes);
-    forceReadingThreads(bThreads ? 3 : 0);
+    forceReadingThreads(bThreads ? 2 + static_cast<uint32_t>(bytes.size() % 2) : 0);
     platformTestClearFaults();
     if (run.has(FUZZ_FAULT)) {
         const auto op =
@@ -82,6 +84,9 @@ std::vector<std::string> transcript(const FuzzRun& run, const std::string& bytes
         req.wMode = wMode;
         req.wRecord = wRecord;
         req.wPercent = -1;
+        // A value of the host's own: what the call leaves shows whatever
+        // of its reading touched the last error.
+        SetLastError(0x20000001);
         const int16_t status = getRecordFAE(&inst, &req);
         note("record " + std::to_string(wMode) + "/" + std::to_string(wRecord) + " percent " +
                  std::to_string(req.wPercent),
