@@ -20,6 +20,7 @@ namespace {
 // The ring slots of the field map: two for each worker.
 constexpr uint32_t MAP_SLOTS_PER_WORKER = 2;
 constexpr uint32_t ALIGN = 64;
+constexpr uint32_t PAGE = 4096;
 
 uint32_t alignUp(uint32_t n) {
     return (n + ALIGN - 1) / ALIGN * ALIGN;
@@ -36,6 +37,10 @@ struct Layout {
 // A map thread's buffer: a chunk with its lookback and its tail.
 uint64_t mapBufBytes(const reading::ThreadSizes& z) {
     return uint64_t{MAP_LOOKBACK} + z.lChunkBytes + z.lChunkTail + 16;
+}
+// The map buffers' distance, whole pages.
+uint32_t mapBufStride(const reading::ThreadSizes& z) {
+    return static_cast<uint32_t>((mapBufBytes(z) + PAGE - 1) / PAGE * PAGE);
 }
 // A map slot's bits of the quotes past its chunk's end.
 uint32_t tailQuoteBytes(const reading::ThreadSizes& z) {
@@ -81,13 +86,18 @@ bool layOut(const reading::ThreadSizes& z, uint32_t lWorkers, Layout& l) {
     l.lMapParity = take(sizeof(std::atomic<uint32_t>) * 2 * lMapSlots);
     l.lMapEvents = take(sizeof(HANDLE) * 2 * lMapSlots);
     l.lMapBytes = take(lMapSlots * (tailQuoteBytes(z) + uint64_t{deltaRoom(z)} * 2 + 2 * ALIGN));
-    l.lMapBufs = take(lWorkers * ((mapBufBytes(z) + ALIGN - 1) / ALIGN * ALIGN));
+    // Each map buffer's chunk starts a page, as the chunk starts one in the
+    // file: the system's copy into a place a few bytes past its source's
+    // place in a page is slow (each load waits on a store just made a page
+    // away), and a chunk is read from a page's last bytes on.
+    at = (at + MAP_LOOKBACK + PAGE - 1) / PAGE * PAGE - MAP_LOOKBACK;
+    l.lMapBufs = take(uint64_t{lWorkers} * mapBufStride(z));
     l.lPipeSlots = take(sizeof(PipeSlot) * uint64_t{z.lSlots});
     l.lPipeEvents = take(uint64_t{z.lSlots} * slotWords(z) * sizeof(uint16_t));
     l.lPipeCarry = take(uint64_t{z.lSlots} * alignUp(TS_BUFSIZE + 16));
     l.lPipeBlocks = take(uint64_t{PIPE_BLOCKS} * blockStride());
     l.lTotal = static_cast<uint32_t>(at);
-    return at + ALIGN < 0x7FFFFFF0u;
+    return at + PAGE < 0x7FFFFFF0u;
 }
 
 // Sets the rings' pointers into the block.
@@ -106,7 +116,7 @@ void placeRings(ReadThreads& rt, uint8_t* base, const Layout& l) {
         new (m.alParity + i) std::atomic<uint32_t>(0);
     m.ahParity = reinterpret_cast<HANDLE*>(base + l.lMapEvents);
     m.lpBufs = base + l.lMapBufs;
-    m.lBufStride = alignUp(static_cast<uint32_t>(mapBufBytes(z)));
+    m.lBufStride = mapBufStride(z);
     uint8_t* bytes = base + l.lMapBytes;
     for (uint32_t i = 0; i < m.lSlots; ++i) {
         MapSlot& slot = m.aSlot[i];
@@ -296,7 +306,7 @@ void rtCreate(FaeContext& ctx, uint32_t lWorkers) {
     Layout l;
     if (!layOut(z, lWorkers, l))
         return;
-    const MemHandle h = memnew(static_cast<int32_t>(l.lTotal + ALIGN));
+    const MemHandle h = memnew(static_cast<int32_t>(l.lTotal + PAGE));
     if (!h)
         return;
     auto* raw = static_cast<uint8_t*>(memlock(h));
@@ -304,7 +314,7 @@ void rtCreate(FaeContext& ctx, uint32_t lWorkers) {
         memfree(h);
         return;
     }
-    uint8_t* base = raw + (ALIGN - reinterpret_cast<uintptr_t>(raw) % ALIGN) % ALIGN;
+    uint8_t* base = raw + (PAGE - reinterpret_cast<uintptr_t>(raw) % PAGE) % PAGE;
     // Only the records are cleared: the rings' bytes are written before
     // they are read, and pages no pass uses are never touched.
     std::memset(base, 0, l.lStreams);
