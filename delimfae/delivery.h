@@ -44,13 +44,22 @@ static_assert(offsetof(FieldValue, wFieldNum) == 0 && offsetof(FieldValue, lData
 }
 
 // The next field of a record, numbered from lFieldNum (which counts it):
-// the call fails past the last number a field can have (the stream's file
-// named in the report); a field with text goes to the host.
+// the call fails past the last number a field can have (the file fileOf
+// answers named in the report: asked only then, so that the loops need not
+// keep the stream at hand); a field with text goes to the host. kColdHint
+// marks the failure unlikely for the compiler's layout of the loop around,
+// where that is the faster (measured: the pipe's loop with it, the row
+// loop of one thread without it, each by some 4%).
+template <bool kColdHint, class FileOf>
 [[gnu::always_inline]] inline void nextField(const RecordRequest& req, uint32_t& lFieldNum,
-                                             uint32_t lLen, const char* lpText,
-                                             const TextStream& s) {
-    if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
-        failTooManyFields(s.hFsFile);
+                                             uint32_t lLen, const char* lpText, FileOf fileOf) {
+    if constexpr (kColdHint) {
+        if (++lFieldNum > reading::MAX_FIELD_NUM) [[unlikely]]
+            failTooManyFields(fileOf());
+    } else {
+        if (++lFieldNum > reading::MAX_FIELD_NUM)
+            failTooManyFields(fileOf());
+    }
     if (lLen != 0)
         deliverField(req, static_cast<int16_t>(lFieldNum), lLen, lpText);
 }
@@ -66,7 +75,7 @@ struct Delivery {
     uint32_t lFieldNum = 0; // the field's number in its record
 
     [[gnu::always_inline]] void field(const char* lpText, uint32_t lLen) {
-        nextField(req, lFieldNum, lLen, lpText, ctx.stream);
+        nextField<false>(req, lFieldNum, lLen, lpText, [this] { return ctx.stream.hFsFile; });
     }
     // The record is delivered: the reading stops after it.
     [[gnu::always_inline]] bool rowEnd(uint32_t) { return false; }

@@ -584,6 +584,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
         // The words end in PIPE_SLOT_END.
         const uint16_t* w = h.lpWord;
         const uint8_t* const lpBuf = h.lpBytes;
+        const auto fileOf = [&s] { return s.hFsFile; };
         char* const lpText = store.buf.lpData;
         const uint32_t lCapacity = store.buf.lCapacity;
         uint32_t lCursor = h.lCursor;
@@ -614,7 +615,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = x;
                     uwFlags = PIPE_FIELD;
-                    nextField(req, lFieldNum, lLen, lpText, s);
+                    nextField<true>(req, lFieldNum, lLen, lpText, fileOf);
                     continue;
                 }
                 const uint32_t lNext = x & ~PIPE_EXTENDED;
@@ -628,7 +629,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
-                    nextField(req, lFieldNum, lLen, lpText, s);
+                    nextField<true>(req, lFieldNum, lLen, lpText, fileOf);
                     continue;
                 }
                 if (f == PIPE_SLOT_END)
@@ -642,7 +643,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
-                    nextField(req, lFieldNum, lLen, lpText, s);
+                    nextField<true>(req, lFieldNum, lLen, lpText, fileOf);
                     continue;
                 }
                 if (f & PIPE_STAND) {
@@ -661,7 +662,7 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     rowText |= lLen;
                     lCursor = lNext;
                     uwFlags = f;
-                    nextField(req, lFieldNum, lLen, lpText, s);
+                    nextField<true>(req, lFieldNum, lLen, lpText, fileOf);
                     continue;
                 }
                 lCursor = lNext;
