@@ -28,6 +28,30 @@ void refuseGrowth(GrowBuffer&) {
 }
 void neverGrown(GrowBuffer&) {}
 
+// A worker's wait for the host to free its next step (a slot, a block's
+// place): none where the step's event h is set already. Where the worker
+// has caught up with the host, it first sleeps on hAhead, the event of the
+// step lAheadStep several on (null: none), so that the host wakes it once
+// for them; that step's own wait is then done. False for the stop.
+struct CatchUpWait {
+    uint32_t lAhead = PIPE_NO_SLOT; // a step whose event was waited for already
+
+    bool wait(ReadThreads& rt, uint32_t lStep, HANDLE h, uint32_t lAheadStep, HANDLE hAhead) {
+        if (lStep == lAhead) {
+            lAhead = PIPE_NO_SLOT;
+            return true;
+        }
+        if (WaitForSingleObject(h, 0) == WAIT_OBJECT_0)
+            return true;
+        if (hAhead) {
+            if (!rtWaitOr(rt, hAhead))
+                return false;
+            lAhead = lAheadStep;
+        }
+        return rtWaitOr(rt, h);
+    }
+};
+
 // The worker's sink: each sink call of its row loop as an event of the
 // ring, the events of each block in slots of their own. A row's end is an
 // event of its own after the row's last field, which names the byte after
@@ -61,11 +85,11 @@ struct PipeSink {
     const uint8_t* lpBase;        // the block's first byte
     uint32_t lBlockPos;           // where it was read, and how much
     uint16_t uwBlockBytes;
-    const uint8_t* lpAt;                // where the next field starts
-    uint32_t lSlot = 0;                 // the slot's index, or the next one's
-    uint32_t lAheadSlot = PIPE_NO_SLOT; // a slot whose emptying the worker has waited for already
-    uint32_t lBlock = 0;                // refills since the start
-    uint32_t lFields = 0;               // fields of the record so far, as its delivery numbers them
+    const uint8_t* lpAt;  // where the next field starts
+    uint32_t lSlot = 0;   // the slot's index, or the next one's
+    CatchUpWait slotWait; // for the slots' emptying
+    uint32_t lBlock = 0;  // refills since the start
+    uint32_t lFields = 0; // fields of the record so far, as its delivery numbers them
 
     PipeSink(ReadThreads& pool, TextStream& stream)
         : rt(pool), ws(stream), lSlots(pool.pipe.lSlots), lSlotWords(pool.pipe.lSlotWords),
@@ -80,21 +104,11 @@ struct PipeSink {
     // The next slot, for the block lInBlock.
     void openSlot(uint32_t lInBlock) {
         PipeSlot& slot = aSlot[lSlot];
-        if (lSlot == lAheadSlot) {
-            lAheadSlot = PIPE_NO_SLOT; // its emptying was waited for already
-        } else if (WaitForSingleObject(slot.hEmpty, 0) != WAIT_OBJECT_0) {
-            // The worker has caught up with the host: it sleeps until half
-            // the ring is empty, so that the host wakes it once for many
-            // slots.
-            const uint32_t lAhead = (lSlot + lSlots / 2) % lSlots;
-            if (lAhead != lSlot) {
-                if (!rtWaitOr(rt, aSlot[lAhead].hEmpty))
-                    throw PipeStop{};
-                lAheadSlot = lAhead;
-            }
-            if (!rtWaitOr(rt, slot.hEmpty))
-                throw PipeStop{};
-        }
+        // Caught up, the worker sleeps until half the ring is empty.
+        const uint32_t lAhead = (lSlot + lSlots / 2) % lSlots;
+        if (!slotWait.wait(rt, lSlot, slot.hEmpty, lAhead,
+                           lAhead != lSlot ? aSlot[lAhead].hEmpty : nullptr))
+            throw PipeStop{};
         slot.lBlock = lInBlock;
         slot.lBlockPos = lBlockPos;
         slot.uwBlockBytes = uwBlockBytes;
@@ -229,8 +243,8 @@ struct PipeSink {
     }
 
     // The refill that starts the next block: the slot of the block before
-    // goes to the host, and a slot of the new block (had before its place
-    // is read into), with where the refill read, begins.
+    // goes to the host, and a slot of the new block, with where the refill
+    // read, begins.
     uint16_t refill(uint32_t* lpReadPos) {
         const uint32_t lPos = tsBytePos(ws);
         if (lpSlot)
@@ -245,13 +259,10 @@ struct PipeSink {
         const auto uwWanted = static_cast<uint16_t>(std::min(lLeft, TS_BUFSIZE));
         ++lBlock;
         lBlockPos = lPos;
-        uwBlockBytes = 0;
-        openSlot(lBlock);
-        uint8_t* const lpBytes = takeBlock(lPos, uwWanted);
         uwBlockBytes = uwWanted;
+        uint8_t* const lpBytes = takeBlock(lPos, uwWanted);
         lpBase = lpBytes;
-        lpSlot->uwBlockBytes = uwWanted;
-        lpSlot->lpBlockBytes = lpBytes;
+        openSlot(lBlock);
         ws.lpBlock = lpBytes;
         *lpReadPos = lPos;
         return uwWanted;
@@ -268,10 +279,8 @@ struct PipeSink {
             return lpPlace;
         if (!rtWaitOr(rt, p.bReader ? p.ahBlockRead[lPlace] : p.ahBlockFree[lPlace]))
             throw PipeStop{};
-        if (!p.bReader)
-            k.lBytes = 0;
         k.lStart = lPos;
-        if (k.lBytes != 0 && lPos >= k.lPos && lPos - k.lPos <= PIPE_BLOCK_SLACK &&
+        if (p.bReader && k.lBytes != 0 && lPos >= k.lPos && lPos - k.lPos <= PIPE_BLOCK_SLACK &&
             lPos + uwWanted <= k.lPos + k.lBytes)
             return lpPlace + (lPos - k.lPos);
         if (rtFaultArranged()) {
@@ -304,22 +313,14 @@ const StreamIo kPipeIo = {pipeReadBlock, noMove, noSeek};
 void readBlocksAhead(ReadThreads& rt) {
     PipeRing& p = rt.pipe;
     const HANDLE hFile = rt.aWorker[1].hFile;
-    uint32_t lAheadBlock = 0; // a block whose place the reader has waited for already
+    CatchUpWait placeWait;
     for (uint32_t lBlock = 1;; ++lBlock) {
         const uint32_t lPlace = PipeRing::placeOf(lBlock);
-        if (lBlock == lAheadBlock) {
-            lAheadBlock = 0; // its place was waited for already
-        } else if (WaitForSingleObject(p.ahBlockFree[lPlace], 0) != WAIT_OBJECT_0) {
-            // The reader has caught up with the host: it sleeps until
-            // several places are free, so that the host wakes it once for
-            // them.
-            const uint32_t lAhead = lBlock + PIPE_READER_AHEAD;
-            if (!rtWaitOr(rt, p.ahBlockFree[PipeRing::placeOf(lAhead)]))
-                return;
-            lAheadBlock = lAhead;
-            if (!rtWaitOr(rt, p.ahBlockFree[lPlace]))
-                return;
-        }
+        // Caught up, the reader sleeps until several places are free.
+        const uint32_t lAhead = lBlock + PIPE_READER_AHEAD;
+        if (!placeWait.wait(rt, lBlock, p.ahBlockFree[lPlace], lAhead,
+                            p.ahBlockFree[PipeRing::placeOf(lAhead)]))
+            return;
         PipeBlock& k = p.aBlock[lPlace];
         const uint64_t lFrom = lBlock <= PIPE_BLOCKS
                                    ? p.lSecondBlock + uint64_t{lBlock - 1} * PIPE_BLOCK_STEP
@@ -558,10 +559,8 @@ int16_t pipeReadRecord(FaeContext& ctx, Delivery& delivery, uint32_t* lpPos) {
                     bOneThread = true;
                 } else {
                     // The block left may take another one.
-                    if (h.lBlock != 0) {
-                        const KeepLastError keep;
+                    if (h.lBlock != 0)
                         SetEvent(p.ahBlockFree[PipeRing::placeOf(h.lBlock)]);
-                    }
                     // A refill that succeeds leaves no last error.
                     SetLastError(ERROR_SUCCESS);
                     h.lBlock = slot.lBlock;
